@@ -1,0 +1,73 @@
+#pragma once
+// The immutable record with which the platform is started.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/access.h"
+#include "shell/assets.h"
+#include "weburl/expected.h"
+
+namespace shell {
+
+struct SemVer {
+    std::uint64_t major = 0, minor = 0, patch = 0;
+    std::string pre_release, build;
+    static weburl::Expected<SemVer> parse(std::string_view text);
+    friend bool operator==(const SemVer&, const SemVer&) = default;
+};
+
+struct WindowIcon {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // straight alpha, rows top to bottom
+};
+
+struct WindowConfig {
+    std::string label;
+};
+
+struct ClientConfig {
+    std::string product_name;
+    std::string version;
+    std::string identifier;
+    std::vector<WindowConfig> windows;          // the platform opens these at start
+    std::optional<std::string> csp;             // policy for local pages
+    std::optional<std::string> dev_csp;
+    bool csp_amendment_allowed = true;          // the asset server adds digests and nonces
+    bool freeze_prototype = false;
+    std::vector<std::pair<std::string, std::string>> extra_headers;
+    bool page_api = true;
+    bool asset_protocol = false;
+    std::string frontend_dist;                  // used by the build only
+    // Build and packaging settings, carried only.
+    std::vector<std::string> bundle_icons;
+    bool bundle_active = true;
+    bool remove_unused_commands = false;
+};
+
+struct PackageInfo {
+    std::string name;
+    SemVer version;
+    std::string authors;
+    std::string description;
+    std::string package_name;
+};
+
+enum class PageToNativeMode { Direct };
+
+struct ClientContext {
+    ClientConfig config;
+    PackageInfo package;
+    AssetTable assets;
+    std::optional<WindowIcon> default_window_icon;
+    AccessTables access;
+    PermissionCatalogue catalogue;
+    std::array<std::string_view, 3> page_api_scripts;  // core, opener, process
+    PageToNativeMode page_to_native = PageToNativeMode::Direct;
+};
+
+}  // namespace shell
