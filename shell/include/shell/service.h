@@ -1,0 +1,59 @@
+#pragma once
+// Platform services: what they offer pages, and what the platform offers them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/access.h"
+
+namespace shell {
+
+// The platform's native operations that services build on. Each back end implements it; all calls
+// come on the main thread. An error is a description; nothing here throws.
+class ServiceHost {
+public:
+    virtual ~ServiceHost() = default;
+    // Ends the event loop; the process then exits with `code`.
+    virtual void exit(int code) = 0;
+    // Starts a new instance of the executable, then ends this one with status 0.
+    virtual std::optional<std::string> restart() = 0;
+    // Hands a URL or a path to the system's default handler, or to the program `with`.
+    virtual std::optional<std::string> open_with_system(std::string_view target,
+                                                        std::optional<std::string_view> with) = 0;
+    // Shows the items in the system file manager.
+    virtual std::optional<std::string> reveal_in_file_manager(const std::vector<std::string>& paths) = 0;
+};
+
+// The answer of a page command: a JSON value, or an error text for the page.
+struct CommandOutcome {
+    bool ok = true;
+    nlohmann::json value;
+    static CommandOutcome success(nlohmann::json v = nullptr) { return {true, std::move(v)}; }
+    static CommandOutcome failure(std::string error) { return {false, std::move(error)}; }
+};
+
+// An already authorized page command, with the scopes that the grants and the service give it.
+struct CommandCall {
+    std::string_view command;  // the command name within the service, e.g. "exit"
+    const nlohmann::json& args;
+    const std::vector<const ServiceScope*>& scopes;
+};
+
+class Service {
+public:
+    virtual ~Service() = default;
+    // The service key as pages name it: "process" for "plugin:process|exit".
+    virtual std::string_view key() const = 0;
+    // Called once while the application is built, before any window exists.
+    virtual std::optional<std::string> initialize(ServiceHost& host) = 0;
+    // Scripts the service installs at the start of every page of every window.
+    virtual std::vector<std::string> page_scripts() const { return {}; }
+    // Runs a page command. Unknown commands and bad arguments are failures, never crashes.
+    virtual CommandOutcome invoke(const CommandCall& call) = 0;
+};
+
+}  // namespace shell
