@@ -1,0 +1,64 @@
+#include "page_message.h"
+
+namespace shell {
+
+namespace {
+
+PageMessage invalid(std::string why) {
+    PageMessage message;
+    message.args = nullptr;
+    message.error = "invalid page message: " + std::move(why);
+    return message;
+}
+
+}  // namespace
+
+bool nests_deeper_than(std::string_view text, int limit) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+PageMessage read_page_message(std::string_view text, const PageCallLimits& limits) {
+    if (text.size() > limits.max_message_bytes) {
+        return invalid("larger than " + std::to_string(limits.max_message_bytes) + " bytes");
+    }
+    // Checked before parsing, so that no parser or destructor ever recurses that deep.
+    if (nests_deeper_than(text, limits.max_nesting)) {
+        return invalid("nested deeper than " + std::to_string(limits.max_nesting) + " levels");
+    }
+    nlohmann::json parsed;
+    try {
+        parsed = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception&) {
+        return invalid("not JSON");
+    }
+    if (!parsed.is_object()) return invalid("expected an object");
+    auto cmd = parsed.find("cmd");
+    if (cmd == parsed.end()) return invalid("`cmd` is missing");
+    if (!cmd->is_string()) return invalid("`cmd` must be a string");
+
+    PageMessage message;
+    message.command = cmd->get<std::string>();
+    auto args = parsed.find("args");
+    if (args != parsed.end() && !args->is_null()) {
+        if (!args->is_object()) return invalid("`args` must be an object");
+        message.args = std::move(*args);
+    }
+    return message;
+}
+
+}  // namespace shell

@@ -1,0 +1,24 @@
+#pragma once
+// Reading one page message, {"cmd": "...", "args": {...}}, within the router's limits.
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/page_call_router.h"
+
+namespace shell {
+
+struct PageMessage {
+    std::string command;
+    nlohmann::json args = nlohmann::json::object();
+    std::string error;  // set when the message is unusable; then the rest is empty
+};
+
+PageMessage read_page_message(std::string_view text, const PageCallLimits& limits);
+
+// Whether arrays and objects in `text` nest deeper than `limit`; strings are skipped.
+bool nests_deeper_than(std::string_view text, int limit);
+
+}  // namespace shell
