@@ -65,6 +65,10 @@ struct PageCallDecision {
     std::string error;
 };
 
+// The platform's own command that hands over the data of an already open transfer channel; it
+// carries no privilege of its own, so it is not subject to the tables.
+inline constexpr std::string_view CHANNEL_FETCH_COMMAND = "plugin:__channel__|fetch";
+
 PageCallDecision authorize_page_call(const AccessTables& tables, std::string_view command,
                                      std::string_view window_label, std::string_view webview_label,
                                      const CallOrigin& caller);

@@ -57,6 +57,12 @@ struct HttpResponse {
 using NonceSource = std::function<std::uint64_t()>;
 NonceSource system_nonce_source();
 
+// The policy sent with a local page: each nonce placeholder in `page` is replaced by a fresh nonce
+// of its own, and script-src and style-src receive 'self' (when missing), those nonces and the
+// hashes of their kind. A directive that receives nothing stays as written.
+std::string amend_policy(std::string_view policy, const std::vector<PolicyHash>& hashes,
+                         std::string& page, const NonceSource& nonces);
+
 // Request path to asset key: "/" gives "/index.html"; percent-decoded; one trailing "/" ignored.
 std::string asset_key_for_path(std::string_view request_path);
 std::string_view content_type_for_key(std::string_view key);

@@ -1,0 +1,35 @@
+// Assembles the whole built-in context.
+#include "client_context.h"
+
+#include "embedded_assets.h"
+#include "ostrelia/game_host.h"
+#include "shell/page_api.h"
+#include "weburl/url.h"
+
+namespace ostrelia {
+
+weburl::Expected<shell::ClientContext> build_client_context() {
+    // GAME_HOST was checked when configuring; the URL parser has the last word.
+    const auto host = weburl::parse_host(GAME_HOST, false);
+    if (!host || *host != GAME_HOST) {
+        return weburl::Error{"GAME_HOST \"" + std::string(GAME_HOST) +
+                             "\" is not a host name in parsed form"};
+    }
+
+    shell::ClientContext context;
+    context.config = client_config(GAME_HOST);
+    auto package = package_info(context.config.version);
+    if (!package) return package.error();
+    context.package = std::move(*package);
+    context.assets = embedded_assets();
+    context.default_window_icon = default_window_icon();
+    auto access = build_access_tables(GAME_HOST, MAIN_WINDOW_LABEL);
+    if (!access) return access.error();
+    context.access = std::move(*access);
+    context.catalogue = permission_catalogue();
+    context.page_api_scripts = shell::page_api_scripts();
+    context.page_to_native = shell::PageToNativeMode::Direct;
+    return context;
+}
+
+}  // namespace ostrelia
