@@ -32,14 +32,14 @@ HttpResponse refusal(int status, std::string reason) {
     return response;
 }
 
-HttpResponse answer(const LocalAssetServer& server, WebKitURISchemeRequest* request) {
+HttpResponse answer(const LocalResponder& responder, WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (uri == nullptr || !is_local_origin_uri(uri)) return refusal(404, "Not Found");
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const std::string_view verb = method != nullptr ? method : "GET";
     if (verb != "GET" && verb != "HEAD") return refusal(405, "Method Not Allowed");
     const char* path = webkit_uri_scheme_request_get_path(request);
-    HttpResponse response = server.serve(path != nullptr && *path != '\0' ? path : "/");
+    HttpResponse response = responder(path != nullptr && *path != '\0' ? path : "/");
     if (verb == "HEAD") response.body.clear();
     return response;
 }
@@ -64,8 +64,11 @@ void finish(WebKitURISchemeRequest* request, HttpResponse response) {
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
-    const auto* server = static_cast<const LocalAssetServer*>(data);
-    finish(request, answer(*server, request));
+    finish(request, answer(*static_cast<const LocalResponder*>(data), request));
+}
+
+void free_responder(gpointer data) {
+    std::unique_ptr<LocalResponder>(static_cast<LocalResponder*>(data));
 }
 
 }  // namespace
@@ -79,12 +82,19 @@ bool is_local_origin_uri(std::string_view uri) {
 }
 
 void register_local_origin(WebKitWebContext* context, const LocalAssetServer& server) {
+    register_local_origin(context,
+                          [&server](std::string_view path) { return server.serve(path); });
+}
+
+void register_local_origin(WebKitWebContext* context, LocalResponder responder) {
     const std::string scheme(LOCAL_SCHEME);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request,
-                                           const_cast<LocalAssetServer*>(&server), nullptr);
+    // The context owns the responder from here; GLib frees it through free_responder.
+    auto owned = std::make_unique<LocalResponder>(std::move(responder));
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, owned.release(),
+                                           free_responder);
 }
 
 }  // namespace shell::gtk

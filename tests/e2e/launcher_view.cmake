@@ -1,0 +1,13 @@
+# The launcher page in the real engine: a test-only view on the local origin, driven by a test.
+if(NOT OSTRELIA_PORTABLE_ONLY AND TARGET ostrelia_context)
+  pkg_check_modules(LAUNCHER_VIEW_WEB REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+  add_executable(launcher_view ${CMAKE_CURRENT_LIST_DIR}/launcher_view/launcher_view.cpp)
+  if(TARGET shell_gtk)
+    target_link_libraries(launcher_view PRIVATE shell_gtk)
+  else()
+    target_sources(launcher_view PRIVATE ${CMAKE_SOURCE_DIR}/shell/gtk/local_origin.cpp)
+  endif()
+  target_include_directories(launcher_view PRIVATE ${CMAKE_SOURCE_DIR}/shell/gtk)
+  target_link_libraries(launcher_view PRIVATE ostrelia_context shell_core PkgConfig::LAUNCHER_VIEW_WEB)
+  ostrelia_warnings(launcher_view)
+endif()

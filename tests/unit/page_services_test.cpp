@@ -1,0 +1,131 @@
+// The process and opener services on their own: argument checks, scopes, scripts.
+#include <gtest/gtest.h>
+
+#include "fake_service_host.h"
+#include "shell/opener_service.h"
+#include "shell/page_api.h"
+#include "shell/process_service.h"
+
+namespace {
+
+shell::CommandOutcome run(shell::Service& service, std::string_view command,
+                          const nlohmann::json& args,
+                          const std::vector<const shell::ServiceScope*>& scopes = {}) {
+    return service.invoke(shell::CommandCall{command, args, scopes});
+}
+
+TEST(ProcessService, RestartAndUnknownCommands) {
+    FakeServiceHost host;
+    shell::ProcessService process;
+    EXPECT_FALSE(run(process, "exit", {{"code", 1}}).ok) << "not initialized";
+    ASSERT_FALSE(process.initialize(host));
+    EXPECT_TRUE(run(process, "restart", nlohmann::json::object()).ok);
+    EXPECT_EQ(host.restarts, 1);
+    const auto unknown = run(process, "kill", nlohmann::json::object());
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(unknown.value, "command `kill` not found in service `process`");
+    EXPECT_TRUE(host.exits.empty());
+}
+
+TEST(WildcardMatches, Table) {
+    const struct {
+        const char* form;
+        const char* text;
+        bool match;
+    } cases[] = {
+        {"https://*", "https://example.com/", true}, {"https://*", "https://", true},
+        {"https://*", "http://example.com", false},  {"mailto:*", "mailto:a@b", true},
+        {"mailto:*", "xmailto:a@b", false},          {"*", "", true},
+        {"a*b*c", "aXXbYYc", true},                  {"a*b*c", "aXXbYY", false},
+        {"exact", "exact", true},                    {"exact", "exactly", false},
+        {"*.png", "/x/y.png", true},                 {"*a*a*a*a*b", std::string(3000, 'a').c_str(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell::wildcard_matches(c.form, c.text), c.match) << c.form << " / " << c.text;
+    }
+}
+
+TEST(OpenerScope, DenyWinsAndForeignEntriesMatchNothing) {
+    shell::ServiceScope service{{{{"url", "https://*"}}, {{"path", "*"}}, nlohmann::json("https://*"),
+                                 {{"url", 3}}},
+                                {}};
+    shell::ServiceScope command{{}, {{{"url", "https://evil.test/*"}}}};
+    std::vector<const shell::ServiceScope*> scopes{&service};
+    EXPECT_TRUE(shell::opener_scope_allows(scopes, "url", "https://evil.test/x"));
+    EXPECT_FALSE(shell::opener_scope_allows(scopes, "url", "http://example.com"));
+    scopes.insert(scopes.begin(), &command);
+    EXPECT_FALSE(shell::opener_scope_allows(scopes, "url", "https://evil.test/x"));
+    EXPECT_TRUE(shell::opener_scope_allows(scopes, "url", "https://good.test/x"));
+    EXPECT_TRUE(shell::opener_scope_allows(scopes, "path", "/home"));
+    EXPECT_FALSE(shell::opener_scope_allows({}, "url", "https://good.test/x"));
+}
+
+class OpenerCommands : public ::testing::Test {
+protected:
+    OpenerCommands() { EXPECT_FALSE(opener.initialize(host)); }
+    FakeServiceHost host;
+    shell::OpenerService opener;
+    shell::ServiceScope everything{{{{"url", "*"}}, {{"path", "*"}}}, {}};
+    std::vector<const shell::ServiceScope*> scopes{&everything};
+};
+
+TEST_F(OpenerCommands, ArgumentsAreChecked) {
+    const struct {
+        const char* command;
+        nlohmann::json args;
+    } bad[] = {
+        {"open_url", nlohmann::json::object()},
+        {"open_url", {{"url", 1}}},
+        {"open_url", {{"url", "https://a"}, {"with", 2}}},
+        {"open_path", {{"path", nullptr}}},
+        {"reveal_item_in_dir", nlohmann::json::object()},
+        {"reveal_item_in_dir", {{"paths", nlohmann::json::array()}}},
+        {"reveal_item_in_dir", {{"paths", {"/a", 2}}}},
+        {"open_everything", nlohmann::json::object()},
+    };
+    for (const auto& c : bad) EXPECT_FALSE(run(opener, c.command, c.args, scopes).ok) << c.args;
+    EXPECT_TRUE(host.nothing_happened());
+}
+
+TEST_F(OpenerCommands, OpenAndRevealWithinTheScope) {
+    EXPECT_TRUE(run(opener, "open_url", {{"url", "tel:+33100000000"}, {"with", "app"}}, scopes).ok);
+    EXPECT_TRUE(run(opener, "open_path", {{"path", "/tmp"}}, scopes).ok);
+    EXPECT_TRUE(run(opener, "reveal_item_in_dir", {{"paths", "/tmp/a"}}, scopes).ok);
+    EXPECT_TRUE(run(opener, "reveal_item_in_dir", {{"paths", {"/a", "/b"}}}, scopes).ok);
+    ASSERT_EQ(host.opened.size(), 2u);
+    EXPECT_EQ(host.opened[0].second, std::optional<std::string>("app"));
+    EXPECT_EQ(host.revealed, (std::vector<std::vector<std::string>>{{"/tmp/a"}, {"/a", "/b"}}));
+
+    // The client's own scope holds URLs only: paths are outside it.
+    shell::ServiceScope urls{{{{"url", "https://*"}}}, {}};
+    EXPECT_FALSE(run(opener, "open_path", {{"path", "/tmp"}}, {&urls}).ok);
+    EXPECT_FALSE(run(opener, "reveal_item_in_dir", {{"paths", "/tmp"}}, {&urls}).ok);
+
+    host.open_error = "no handler";
+    const auto failed = run(opener, "open_url", {{"url", "tel:1"}}, scopes);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.value, "no handler");
+}
+
+TEST_F(OpenerCommands, TheNativeOperationNeedsNoScope) {
+    EXPECT_EQ(opener.open_url("https://example.com/"), std::nullopt);
+    ASSERT_EQ(host.opened.size(), 1u);
+    EXPECT_EQ(host.opened[0].second, std::nullopt);
+}
+
+TEST(OpenerScripts, InterceptionOnlyWhenAskedFor) {
+    EXPECT_TRUE(shell::OpenerService({false}).page_scripts().empty());
+    const auto scripts = shell::OpenerService({true}).page_scripts();
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0], shell::LINK_INTERCEPT_SCRIPT);
+    EXPECT_NE(scripts[0].find("plugin:opener|open_url"), std::string::npos);
+}
+
+TEST(PageApiScripts, CoreThenOpenerThenProcess) {
+    const auto scripts = shell::page_api_scripts();
+    EXPECT_NE(scripts[0].find("Object.defineProperty(window, '__OSTRELIA__'"), std::string::npos);
+    EXPECT_NE(scripts[1].find("plugin:opener|reveal_item_in_dir"), std::string::npos);
+    EXPECT_NE(scripts[2].find("plugin:process|restart"), std::string::npos);
+}
+
+}  // namespace
