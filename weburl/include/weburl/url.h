@@ -27,6 +27,9 @@ struct Url {
 
     bool is_special() const;
     bool includes_credentials() const { return !username.empty() || !password.empty(); }
+    // No host, an empty host, or the file scheme: the URL API's userinfo and port setters then
+    // leave the URL alone.
+    bool cannot_have_username_password_port() const;
 
     // The URL serializer.
     std::string serialize(bool exclude_fragment = false) const;
@@ -62,7 +65,9 @@ Expected<Url> parse(std::string_view input, std::string_view base);
 // changed, as in the standard.
 std::optional<Error> parse_with_override(std::string_view input, Url& url, ParserState state_override);
 
-// The URL API's username and password setters (they percent-encode with the userinfo set).
+// The standard's "set the username" and "set the password" (they percent-encode with the userinfo
+// set), as the URL API's setters run them once cannot_have_username_password_port() is false and as
+// URL Pattern canonicalization runs them on a URL without a host.
 void set_username(Url& url, std::string_view username);
 void set_password(Url& url, std::string_view password);
 
