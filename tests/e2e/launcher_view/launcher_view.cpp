@@ -9,6 +9,7 @@
 //   screenshot PATH       a PNG of the view
 //   click-retry           clicks the retry button
 //   release               lets a held hand-over navigation go on
+//   load URL              loads another address in the view
 //   quit
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -111,6 +112,7 @@ struct App {
     bool hold_handover = false;
     std::vector<std::string> transitions;
     std::vector<std::string> navigations;
+    std::vector<std::string> served;  // request paths the local origin answered
 };
 
 void reply(const std::string& json) {
@@ -155,7 +157,8 @@ void on_state(GObject* source, GAsyncResult* result, gpointer data) {
         std::to_string(g_list_length(webkit_back_forward_list_get_back_list(history)) +
                        g_list_length(webkit_back_forward_list_get_forward_list(history)) + 1) +
         ",\"canGoBack\":" + (webkit_web_view_can_go_back(app->view) ? "true" : "false") +
-        ",\"held\":" + json_text(app->held_uri) + ",\"navigations\":" + json_list(app->navigations, false);
+        ",\"held\":" + json_text(app->held_uri) + ",\"navigations\":" + json_list(app->navigations, false) +
+        ",\"served\":" + json_list(app->served, false);
     if (value == nullptr) {
         reply("{\"error\":" + json_text(error ? error->message : "no value") + extra + "}");
         if (error) g_error_free(error);
@@ -208,6 +211,10 @@ void command(App& app, const std::string& line) {
             app.held = nullptr;
             app.held_uri.clear();
         }
+        return reply("{\"ok\":true}");
+    }
+    if (line.rfind("load ", 0) == 0) {
+        webkit_web_view_load_uri(app.view, line.substr(5).c_str());
         return reply("{\"ok\":true}");
     }
     if (line == "quit") {
@@ -275,13 +282,14 @@ int main(int argc, char** argv) {
     }
     ViewServer server(*context, options.broken);
 
+    App app;
+    app.hold_handover = options.hold_handover;
     WebKitWebContext* web_context = webkit_web_context_get_default();
-    shell::gtk::register_local_origin(web_context, [&server](std::string_view path) {
+    shell::gtk::register_local_origin(web_context, [&server, &app](std::string_view path) {
+        app.served.emplace_back(path);
         return server.spoil(server.server().serve(path));
     });
 
-    App app;
-    app.hold_handover = options.hold_handover;
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_in_world(content, "launcherView", WORLD);
     g_signal_connect(content, "script-message-received::launcherView", G_CALLBACK(on_message), &app);
