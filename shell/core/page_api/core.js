@@ -102,17 +102,18 @@
     getName: function () { return appCommand('name'); },
     getVersion: function () { return appCommand('version'); },
     getIdentifier: function () { return appCommand('identifier'); },
-    getPlatformVersion: function () { return appCommand('platform_version'); },
+    getLocale: function () { return appCommand('locale'); },
     getBundleType: function () { return appCommand('bundle_type'); },
-    show: function () { return appCommand('app_show'); },
-    hide: function () { return appCommand('app_hide'); },
-    setTheme: function (theme) { return appCommand('set_app_theme', { theme: theme }); },
+    show: function () { return appCommand('show'); },
+    hide: function () { return appCommand('hide'); },
+    setTheme: function (theme) { return appCommand('set_theme', { theme: theme }); },
     defaultWindowIcon: function () { return appCommand('default_window_icon'); },
-    fetchDataStoreIdentifiers: function () { return appCommand('fetch_data_store_identifiers'); },
+    fetchDataStoreIdentifiers: function () { return appCommand('data_store_ids'); },
     removeDataStore: function (id) { return appCommand('remove_data_store', { uuid: id }); },
     setDockVisibility: function (visible) {
-      return appCommand('set_dock_visibility', { visible: visible });
+      return appCommand('set_dock_visible', { visible: visible });
     },
+    exit: function (code) { return appCommand('request_exit', { code: code === undefined ? 0 : code }); },
   };
 
   // --- events -----------------------------------------------------------------------------------
@@ -184,7 +185,8 @@
     minimize: 'minimize', unminimize: 'unminimize', setFocus: 'set_focus',
     startDragging: 'start_dragging', currentMonitor: 'current_monitor',
     primaryMonitor: 'primary_monitor', availableMonitors: 'available_monitors',
-    cursorPosition: 'cursor_position',
+    cursorPosition: 'cursor_position', isOnAllWorkspaces: 'is_on_all_workspaces',
+    isShadowed: 'is_shadowed', sizeConstraints: 'size_constraints',
   };
   Object.keys(plainWindowCommands).forEach(function (method) {
     Window.prototype[method] = function () { return windowCommand(this, plainWindowCommands[method]); };
@@ -204,6 +206,9 @@
     setTitleBarStyle: 'set_title_bar_style', setVisibleOnAllWorkspaces:
       'set_visible_on_all_workspaces', requestUserAttention: 'request_user_attention',
     setEffects: 'set_effects', startResizeDragging: 'start_resize_dragging',
+    setSizeConstraints: 'set_size_constraints', setSimpleFullscreen: 'set_simple_fullscreen',
+    setFocusable: 'set_focusable', setBadgeLabel: 'set_badge_label',
+    setOverlayIcon: 'set_overlay_icon',
   };
   Object.keys(valueWindowCommands).forEach(function (method) {
     Window.prototype[method] = function (value) {
@@ -238,6 +243,13 @@
   var windowApi = {
     Window: Window,
     getCurrentWindow: function () { return new Window(null); },
+    createWindow: function (label, options) {
+      return invoke(command('window', 'create'), { options: Object.assign({ label: label }, options || {}) })
+        .then(function () { return new Window(label); });
+    },
+    monitorFromPoint: function (x, y) {
+      return invoke(command('window', 'monitor_from_point'), { x: x, y: y });
+    },
     getAllWindows: function () {
       return invoke(command('window', 'get_all_windows')).then(function (list) {
         return (list || []).map(function (label) { return new Window(label); });
@@ -258,7 +270,7 @@
   var webviewCommands = {
     position: 'webview_position', size: 'webview_size', close: 'webview_close',
     show: 'webview_show', hide: 'webview_hide', setFocus: 'set_webview_focus',
-    print: 'print', clearAllBrowsingData: 'clear_all_browsing_data',
+    print: 'print', clearAllBrowsingData: 'clear_browsing_data', isVisible: 'webview_is_visible',
   };
   Object.keys(webviewCommands).forEach(function (method) {
     Webview.prototype[method] = function () { return webviewCommand(this, webviewCommands[method]); };
@@ -278,7 +290,7 @@
     Webview: Webview,
     getCurrentWebview: function () { return new Webview(null); },
     getAllWebviews: function () {
-      return invoke(command('webview', 'get_all_webviews')).then(function (list) {
+      return invoke(command('webview', 'webviews')).then(function (list) {
         return (list || []).map(function (label) { return new Webview(label); });
       });
     },
@@ -401,10 +413,10 @@
     return menuCommand('set_as_window_menu', { rid: this.rid, window: win && win.label });
   };
   MenuItemBase.prototype.setAsWindowsMenuForNSApp = function () {
-    return menuCommand('set_as_windows_menu_for_nsapp', { rid: this.rid });
+    return menuCommand('set_as_windows_menu', { rid: this.rid });
   };
   MenuItemBase.prototype.setAsHelpMenuForNSApp = function () {
-    return menuCommand('set_as_help_menu_for_nsapp', { rid: this.rid });
+    return menuCommand('set_as_help_menu', { rid: this.rid });
   };
   function creator(kind) {
     return {
@@ -442,8 +454,11 @@
   TrayIcon.prototype.constructor = TrayIcon;
   var trayCommands = {
     setIcon: 'set_icon', setMenu: 'set_menu', setTooltip: 'set_tooltip', setTitle: 'set_title',
-    setVisible: 'set_visible', setTempDirPath: 'set_temp_dir_path',
-    setIconAsTemplate: 'set_icon_as_template', setShowMenuOnLeftClick: 'set_show_menu_on_left_click',
+    setVisible: 'set_visible', setTempDirPath: 'set_temp_dir',
+    setIconAsTemplate: 'set_icon_as_template', setShowMenuOnLeftClick: 'set_menu_on_left_click',
+  };
+  TrayIcon.prototype.rect = function () {
+    return invoke(command('tray', 'rect'), { rid: this.rid });
   };
   Object.keys(trayCommands).forEach(function (method) {
     TrayIcon.prototype[method] = function (value) {
