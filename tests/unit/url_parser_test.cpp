@@ -356,6 +356,8 @@ TEST(UrlParser, FailuresDescribeWhatFailed) {
         {"http://:80/", "missing host before the port"},
         {"http://h:65536/", "invalid port: out of range (greater than 65535)"},
         {"http://h:8a/", "invalid port: unexpected code point 'a'"},
+        {"http://h:8é/", "invalid port: unexpected code point U+00E9"},
+        {"http://h:8 /", "invalid port: unexpected code point U+0020"},
         {"http://1.2.3.4.5/", "invalid IPv4 address: more than four parts"},
         {"http://256.1/", "invalid IPv4 address: a part other than the last is above 255"},
         {"http://[1::2::3]/", "invalid IPv6 address: more than one \"::\""},

@@ -12,7 +12,10 @@
 //   disallows but UTS #46 keeps, such as symbols and emoji ("☃", "💩"); and it limits a label to
 //   63 bytes once encoded (VerifyDnsLength is off in the standard). Hosts that are pure ASCII
 //   are not affected.
-// - Windows, IdnToAscii: the same kind of limits (IDNA2008 rules of the system, label length).
+// - Windows, IdnToAscii: it has no non-transitional mode, so deviation characters are mapped
+//   the transitional way ("faß" gives "fass", a zero-width joiner is dropped) and an "xn--" label
+//   that decodes to one of them ("xn--zca", ß) fails the round trip; it has its own label length
+//   limit. It does not check hyphens and keeps symbols, as the standard does.
 
 #include "idna.h"
 

@@ -4,7 +4,9 @@
 // code point that a state compares against is ASCII, so a byte-wise run takes the same steps as a
 // run on code points, and percent-encoding a code point is percent-encoding each of its bytes.
 
+#include <array>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -151,6 +153,21 @@ private:
     bool is_slash() const { return c_ == '/' || (special() && c_ == '\\'); }
     bool ends_authority() const { return c_ == kEof || c_ == '/' || c_ == '?' || c_ == '#' || (special() && c_ == '\\'); }
     void append_c() { buffer_ += static_cast<char>(c_); }
+
+    // The code point at the pointer for a message: 'x' when printable ASCII, else U+XXXX.
+    std::string describe_code_point() const {
+        if (c_ > 0x20 && c_ < 0x7F) return std::string("'") + static_cast<char>(c_) + "'";
+        const std::string_view rest = from_pointer();
+        char32_t cp = static_cast<unsigned char>(rest[0]);
+        const std::size_t length = cp < 0x80 ? 1 : cp < 0xE0 ? 2 : cp < 0xF0 ? 3 : 4;
+        if (length > 1) cp &= 0x3F >> (length - 1);
+        for (std::size_t i = 1; i < length && i < rest.size(); ++i) {
+            cp = (cp << 6) | (static_cast<unsigned char>(rest[i]) & 0x3F);
+        }
+        std::array<char, 16> text{};
+        std::snprintf(text.data(), text.size(), "U+%04X", static_cast<unsigned>(cp));
+        return text.data();
+    }
     void set_opaque_path() {
         url_.has_opaque_path = true;
         url_.opaque_path.clear();
@@ -400,7 +417,7 @@ private:
             --pointer_;
             return Step::Next;
         }
-        return fail(std::string("invalid port: unexpected code point '") + static_cast<char>(c_) + "'");
+        return fail("invalid port: unexpected code point " + describe_code_point());
     }
 
     Step file() {
