@@ -517,10 +517,25 @@ private:
         return Step::Next;
     }
 
+    // Appends the code points from the pointer up to the first byte for which `stop` holds, each
+    // percent-encoded with `set`, and leaves the pointer on the last one appended: the same as
+    // one visit of the state per code point, without the per-byte dispatch.
+    template <class Stop>
+    void append_run(std::string& out, EncodeSet set, Stop stop) {
+        auto p = static_cast<std::size_t>(pointer_);
+        while (p < input_.size() && !stop(input_[p])) {
+            detail::append_encoded(out, static_cast<unsigned char>(input_[p]), set);
+            ++p;
+        }
+        pointer_ = static_cast<std::ptrdiff_t>(p) - 1;
+    }
+
     Step path() {
         const bool end = c_ == kEof || is_slash() || (!override_ && (c_ == '?' || c_ == '#'));
         if (!end) {
-            detail::append_encoded(buffer_, static_cast<unsigned char>(c_), EncodeSet::Path);
+            append_run(buffer_, EncodeSet::Path, [this](char b) {
+                return b == '/' || (special_ && b == '\\') || (!override_ && (b == '?' || b == '#'));
+            });
             return Step::Next;
         }
         if (is_double_dot(buffer_)) {
@@ -557,7 +572,8 @@ private:
             const std::string_view rest = remaining();
             url_.opaque_path += rest.starts_with('?') || rest.starts_with('#') ? "%20" : " ";
         } else if (c_ != kEof) {
-            detail::append_encoded(url_.opaque_path, static_cast<unsigned char>(c_), EncodeSet::C0Control);
+            append_run(url_.opaque_path, EncodeSet::C0Control,
+                       [](char b) { return b == '?' || b == '#' || b == ' '; });
         }
         return Step::Next;
     }
@@ -571,15 +587,15 @@ private:
             return Step::Next;
         }
         if (!url_.query) url_.query = "";
-        detail::append_encoded(*url_.query, static_cast<unsigned char>(c_),
-                               special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
+        append_run(*url_.query, special() ? EncodeSet::SpecialQuery : EncodeSet::Query,
+                   [this](char b) { return !override_ && b == '#'; });
         return Step::Next;
     }
 
     Step fragment() {
         if (c_ != kEof) {
             if (!url_.fragment) url_.fragment = "";
-            detail::append_encoded(*url_.fragment, static_cast<unsigned char>(c_), EncodeSet::Fragment);
+            append_run(*url_.fragment, EncodeSet::Fragment, [](char) { return false; });
         }
         return Step::Next;
     }
