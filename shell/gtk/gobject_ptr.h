@@ -1,0 +1,59 @@
+#pragma once
+// Owning wrappers for GLib and GObject references.
+
+#include <memory>
+#include <utility>
+
+#include <glib-object.h>
+#include <glib.h>
+
+namespace shell::gtk {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const {
+        if (object) g_object_unref(object);
+    }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+// Takes a new reference to an object someone else owns.
+template <class T>
+GObjectPtr<T> add_ref(T* object) {
+    if (object) g_object_ref(object);
+    return GObjectPtr<T>(object);
+}
+
+struct GFree {
+    void operator()(gpointer p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+
+struct GErrorFree {
+    void operator()(GError* e) const {
+        if (e) g_error_free(e);
+    }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+struct GVariantUnref {
+    void operator()(GVariant* v) const {
+        if (v) g_variant_unref(v);
+    }
+};
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
+// Receives a GError* out-parameter, as in call(&error.out()).
+class ErrorSlot {
+public:
+    GError** out() { return &raw_; }
+    GErrorPtr take() { return GErrorPtr(std::exchange(raw_, nullptr)); }
+    ~ErrorSlot() { take(); }
+    explicit operator bool() const { return raw_ != nullptr; }
+    const char* message() const { return raw_ ? raw_->message : ""; }
+
+private:
+    GError* raw_ = nullptr;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,196 @@
+// The GTK 3 + WebKitGTK back end: the event loop, the web engine's profile, the windows.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "gobject_ptr.h"
+#include "local_origin.h"
+#include "navigation_gate.h"
+#include "shell/backend.h"
+#include "system_host.h"
+#include "web_window.h"
+#include "webext_protocol.h"
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr char EXTENSION_FILE[] = "ostrelia-webext.so";
+
+std::optional<std::string> executable_folder() {
+    GCharPtr path(g_file_read_link("/proc/self/exe", nullptr));
+    if (!path) return std::nullopt;
+    GCharPtr folder(g_path_get_dirname(path.get()));
+    return std::string(folder.get());
+}
+
+std::string join(const std::string& a, const std::string& b) {
+    GCharPtr joined(g_build_filename(a.c_str(), b.c_str(), nullptr));
+    return joined.get();
+}
+
+class GtkBackend final : public Backend {
+public:
+    explicit GtkBackend(const BackendSetup& setup)
+        : context_(setup.context),
+          page_calls_(setup.page_calls),
+          host_([this](int code) { quit(code); }),
+          assets_(context_.assets, context_.config.csp.value_or(std::string())) {}
+
+    ~GtkBackend() override {
+        windows_.clear();
+        if (idle_source_) g_source_remove(idle_source_);
+    }
+
+    std::optional<std::string> init();
+
+    ServiceHost& host() override { return host_; }
+    std::optional<std::string> open_window(const WindowSpec& spec,
+                                           const std::vector<std::string>& all_frame_scripts) override;
+    weburl::Expected<int> run(std::function<std::optional<std::string>()> ready) override;
+
+private:
+    static void on_initialize_extensions(WebKitWebContext* web_context, gpointer self);
+    void quit(int code);
+    void fail(std::string message);
+    void window_closed();
+    bool decide(std::uint64_t page_id, std::string_view url);
+
+    const ClientContext& context_;
+    PageCallSink& page_calls_;
+    SystemHost host_;
+    LocalAssetServer assets_;
+    std::unique_ptr<NavigationGate> gate_;
+    std::string extension_folder_;
+    GObjectPtr<WebKitWebsiteDataManager> data_manager_;
+    GObjectPtr<WebKitWebContext> web_context_;
+    std::vector<std::unique_ptr<WebWindow>> windows_;
+    std::function<std::optional<std::string>()> ready_;
+    guint idle_source_ = 0;
+    bool running_ = false;
+    bool quit_requested_ = false;
+    int exit_code_ = 0;
+    std::optional<std::string> fatal_;
+};
+
+std::optional<std::string> GtkBackend::init() {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return "GTK ne peut pas s'initialiser: aucun affichage utilisable (DISPLAY)";
+    }
+    auto folder = executable_folder();
+    if (!folder) return "le dossier de l'exécutable est inconnu";
+    extension_folder_ = *folder;
+    if (!g_file_test(join(extension_folder_, EXTENSION_FILE).c_str(), G_FILE_TEST_IS_REGULAR)) {
+        return std::string("le module ") + EXTENSION_FILE + " manque à côté de l'exécutable";
+    }
+    if (auto error = NavigationGate::open([this](std::uint64_t page, std::string_view url) { return decide(page, url); },
+                                          gate_)) {
+        return error;
+    }
+
+    // The profile: storage under the data folder, cache under the cache folder, both named by
+    // the identifier. Cookies need their own persistent storage.
+    const std::string& identifier = context_.config.identifier;
+    const std::string data_folder = join(g_get_user_data_dir(), identifier);
+    const std::string cache_folder = join(g_get_user_cache_dir(), identifier);
+    data_manager_.reset(WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_folder.c_str(),
+                     "base-cache-directory", cache_folder.c_str(), nullptr)));
+    web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+    g_mkdir_with_parents(data_folder.c_str(), 0700);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data_manager_.get()),
+        join(data_folder, "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+    g_signal_connect(web_context_.get(), "initialize-web-extensions", G_CALLBACK(on_initialize_extensions), this);
+    register_local_origin(web_context_.get(), assets_);
+    return std::nullopt;
+}
+
+void GtkBackend::on_initialize_extensions(WebKitWebContext* web_context, gpointer data) {
+    auto* self = static_cast<GtkBackend*>(data);
+    webkit_web_context_set_web_extensions_directory(web_context, self->extension_folder_.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        web_context, g_variant_new(protocol::INIT_DATA, self->gate_->socket_name().c_str(),
+                                   self->gate_->token().c_str()));
+}
+
+bool GtkBackend::decide(std::uint64_t page_id, std::string_view url) {
+    for (auto& window : windows_) {
+        if (window->page_id() == page_id) return window->decide_main_frame_navigation(url);
+    }
+    return false;  // a page we do not know goes nowhere
+}
+
+std::optional<std::string> GtkBackend::open_window(const WindowSpec& spec,
+                                                   const std::vector<std::string>& all_frame_scripts) {
+    WindowEvents events;
+    events.closed = [this](const std::string&) { window_closed(); };
+    events.engine_failed = [this](std::string message) { fail(std::move(message)); };
+    windows_.push_back(std::make_unique<WebWindow>(spec, all_frame_scripts, web_context_.get(),
+                                                   context_.default_window_icon, page_calls_, std::move(events)));
+    return std::nullopt;
+}
+
+void GtkBackend::window_closed() {
+    // The closing window is still on the stack: forget closed windows once the loop is idle.
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkBackend*>(data);
+            auto gone = [](const std::unique_ptr<WebWindow>& w) { return w->page_id() == 0; };
+            self->windows_.erase(std::remove_if(self->windows_.begin(), self->windows_.end(), gone),
+                                 self->windows_.end());
+            if (self->windows_.empty()) self->quit(0);
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void GtkBackend::quit(int code) {
+    if (quit_requested_) return;
+    quit_requested_ = true;
+    exit_code_ = code;
+    if (running_) gtk_main_quit();
+}
+
+void GtkBackend::fail(std::string message) {
+    if (!fatal_) fatal_ = std::move(message);
+    quit(101);
+}
+
+weburl::Expected<int> GtkBackend::run(std::function<std::optional<std::string>()> ready) {
+    ready_ = std::move(ready);
+    idle_source_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkBackend*>(data);
+            self->idle_source_ = 0;
+            if (auto error = self->ready_()) self->fail(std::move(*error));
+            return G_SOURCE_REMOVE;
+        },
+        this);
+    running_ = true;
+    if (!quit_requested_) gtk_main();
+    running_ = false;
+    windows_.clear();  // no window outlives the loop
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    if (fatal_) return weburl::Error{*fatal_};
+    return exit_code_;
+}
+
+}  // namespace
+
+}  // namespace shell::gtk
+
+namespace shell {
+
+weburl::Expected<std::unique_ptr<Backend>> make_platform_backend(const BackendSetup& setup) {
+    auto backend = std::make_unique<gtk::GtkBackend>(setup);
+    if (auto error = backend->init()) return weburl::Error{*error};
+    return std::unique_ptr<Backend>(std::move(backend));
+}
+
+}  // namespace shell

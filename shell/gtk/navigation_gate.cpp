@@ -1,0 +1,186 @@
+#include "navigation_gate.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include "webext_protocol.h"
+
+namespace shell::gtk {
+
+struct NavigationGate::Peer {
+    NavigationGate* gate = nullptr;
+    int fd = -1;
+    unsigned source = 0;
+    bool authenticated = false;
+    std::string buffer;
+};
+
+namespace {
+
+constexpr std::size_t MAX_HEADER_BYTES = 64;
+
+std::optional<std::string> random_hex(std::size_t bytes) {
+    std::string raw(bytes, '\0');
+    std::size_t got = 0;
+    while (got < bytes) {
+        ssize_t n = getrandom(raw.data() + got, bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : raw) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+sockaddr_un abstract_address(const std::string& name, socklen_t& length) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    address.sun_path[0] = '\0';
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+}
+
+void write_reply(int fd, bool go_on) {
+    const char* text = go_on ? "1\n" : "0\n";
+    (void)!::send(fd, text, 2, MSG_NOSIGNAL);
+}
+
+}  // namespace
+
+NavigationGate::NavigationGate(Decide decide) : decide_(std::move(decide)) {}
+
+std::optional<std::string> NavigationGate::open(Decide decide, std::unique_ptr<NavigationGate>& out) {
+    std::unique_ptr<NavigationGate> gate(new NavigationGate(std::move(decide)));
+    auto suffix = random_hex(8);
+    auto token = random_hex(32);
+    if (!suffix || !token) return "no random source for the navigation gate";
+    gate->name_ = "ostrelia-navigation-" + std::to_string(::getpid()) + "-" + *suffix;
+    gate->token_ = *token;
+
+    gate->listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (gate->listener_ < 0) return std::string("navigation gate socket: ") + std::strerror(errno);
+    socklen_t length = 0;
+    sockaddr_un address = abstract_address(gate->name_, length);
+    if (::bind(gate->listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(gate->listener_, 16) != 0) {
+        return std::string("navigation gate socket: ") + std::strerror(errno);
+    }
+    gate->listener_source_ = g_unix_fd_add(gate->listener_, G_IO_IN, &NavigationGate::on_listener, gate.get());
+    out = std::move(gate);
+    return std::nullopt;
+}
+
+NavigationGate::~NavigationGate() {
+    for (auto& peer : peers_) {
+        g_source_remove(peer->source);
+        ::close(peer->fd);
+    }
+    if (listener_source_) g_source_remove(listener_source_);
+    if (listener_ >= 0) ::close(listener_);
+}
+
+gboolean NavigationGate::on_listener(int, GIOCondition, gpointer self) {
+    static_cast<NavigationGate*>(self)->accept_peers();
+    return G_SOURCE_CONTINUE;
+}
+
+void NavigationGate::accept_peers() {
+    for (;;) {
+        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        // Only processes of our own user may ask at all; the token then proves the sender is
+        // one of our web processes.
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+            credentials.uid != ::getuid()) {
+            ::close(fd);
+            continue;
+        }
+        auto peer = std::make_unique<Peer>();
+        peer->gate = this;
+        peer->fd = fd;
+        peer->source = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                     &NavigationGate::on_peer, peer.get());
+        peers_.push_back(std::move(peer));
+    }
+}
+
+gboolean NavigationGate::on_peer(int, GIOCondition condition, gpointer data) {
+    auto* peer = static_cast<Peer*>(data);
+    NavigationGate* gate = peer->gate;
+    char chunk[16384];
+    for (;;) {
+        ssize_t n = ::recv(peer->fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            peer->buffer.append(chunk, static_cast<std::size_t>(n));
+            if (peer->buffer.size() > protocol::MAX_GATE_URL_BYTES + MAX_HEADER_BYTES) break;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (gate->serve(*peer)) return G_SOURCE_CONTINUE;
+            break;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // closed or failed
+    }
+    (void)condition;
+    gate->drop(peer);
+    return G_SOURCE_REMOVE;
+}
+
+bool NavigationGate::serve(Peer& peer) {
+    for (;;) {
+        auto newline = peer.buffer.find('\n');
+        if (newline == std::string::npos) return peer.buffer.size() <= MAX_HEADER_BYTES + protocol::MAX_GATE_URL_BYTES;
+        if (!peer.authenticated) {
+            if (peer.buffer.compare(0, newline, token_) != 0 || newline != token_.size()) return false;
+            peer.authenticated = true;
+            peer.buffer.erase(0, newline + 1);
+            continue;
+        }
+        if (newline > MAX_HEADER_BYTES) return false;
+        // "<page id> <length>"
+        std::string_view header(peer.buffer.data(), newline);
+        auto space = header.find(' ');
+        if (space == std::string_view::npos) return false;
+        std::uint64_t page_id = 0;
+        std::size_t length = 0;
+        auto [p1, e1] = std::from_chars(header.data(), header.data() + space, page_id);
+        auto [p2, e2] = std::from_chars(header.data() + space + 1, header.data() + header.size(), length);
+        if (e1 != std::errc{} || e2 != std::errc{} || p1 != header.data() + space ||
+            p2 != header.data() + header.size() || length > protocol::MAX_GATE_URL_BYTES) {
+            return false;
+        }
+        if (peer.buffer.size() < newline + 1 + length) return true;  // the rest comes later
+        std::string url = peer.buffer.substr(newline + 1, length);
+        peer.buffer.erase(0, newline + 1 + length);
+        write_reply(peer.fd, decide_ && decide_(page_id, url));
+    }
+}
+
+void NavigationGate::drop(Peer* peer) {
+    ::close(peer->fd);
+    auto same = [peer](const std::unique_ptr<Peer>& p) { return p.get() == peer; };
+    peers_.erase(std::remove_if(peers_.begin(), peers_.end(), same), peers_.end());
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,48 @@
+#pragma once
+// The UI side of the navigation gate: web processes ask it, before a main-frame request leaves,
+// whether the navigation may go on (protocol in webext_protocol.h).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glib.h>
+
+namespace shell::gtk {
+
+class NavigationGate {
+public:
+    // `decide` runs on the main thread for each question: page id and target address.
+    using Decide = std::function<bool(std::uint64_t page_id, std::string_view url)>;
+
+    // Opens the listening socket. An error description when it cannot.
+    static std::optional<std::string> open(Decide decide, std::unique_ptr<NavigationGate>& out);
+    ~NavigationGate();
+    NavigationGate(const NavigationGate&) = delete;
+    NavigationGate& operator=(const NavigationGate&) = delete;
+
+    const std::string& socket_name() const { return name_; }
+    const std::string& token() const { return token_; }
+
+private:
+    struct Peer;
+    explicit NavigationGate(Decide decide);
+    static gboolean on_listener(int fd, GIOCondition condition, gpointer self);
+    static gboolean on_peer(int fd, GIOCondition condition, gpointer peer);
+    void accept_peers();
+    bool serve(Peer& peer);  // false: drop the peer
+    void drop(Peer* peer);
+
+    Decide decide_;
+    std::string name_;
+    std::string token_;
+    int listener_ = -1;
+    unsigned listener_source_ = 0;
+    std::vector<std::unique_ptr<Peer>> peers_;
+};
+
+}  // namespace shell::gtk

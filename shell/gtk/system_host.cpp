@@ -1,0 +1,95 @@
+#include "system_host.h"
+
+#include <gio/gio.h>
+
+#include "gobject_ptr.h"
+
+namespace shell::gtk {
+
+namespace {
+
+std::optional<std::string> executable_path() {
+    GCharPtr path(g_file_read_link("/proc/self/exe", nullptr));
+    if (!path) return std::nullopt;
+    return std::string(path.get());
+}
+
+std::string file_uri(std::string_view path) {
+    GObjectPtr<GFile> file(g_file_new_for_commandline_arg(std::string(path).c_str()));
+    GCharPtr uri(g_file_get_uri(file.get()));
+    return uri ? uri.get() : std::string();
+}
+
+}  // namespace
+
+std::string uri_for_target(std::string_view target) {
+    const std::string text(target);
+    const char* scheme = g_uri_peek_scheme(text.c_str());
+    // "C:..." style single letters are not schemes here; anything with a real scheme is a URL.
+    if (scheme && std::string_view(scheme).size() > 1) return text;
+    return file_uri(text);
+}
+
+void SystemHost::exit(int code) { quit_(code); }
+
+std::optional<std::string> SystemHost::restart() {
+    auto path = executable_path();
+    if (!path) return "the executable's path is unknown";
+    gchar* argv[] = {path->data(), nullptr};
+    ErrorSlot error;
+    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, error.out())) {
+        return std::string("unable to start a new instance: ") + error.message();
+    }
+    quit_(0);
+    return std::nullopt;
+}
+
+std::optional<std::string> SystemHost::open_with_system(std::string_view target,
+                                                        std::optional<std::string_view> with) {
+    const std::string uri = uri_for_target(target);
+    if (uri.empty()) return "nothing to open";
+    ErrorSlot error;
+    if (!with) {
+        // Synchronous: returns once the handler named by the XDG MIME configuration is started.
+        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out())) return std::string(error.message());
+        return std::nullopt;
+    }
+    GObjectPtr<GAppInfo> app(g_app_info_create_from_commandline(std::string(*with).c_str(), nullptr,
+                                                                G_APP_INFO_CREATE_SUPPORTS_URIS, error.out()));
+    if (!app) return std::string(error.message());
+    GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
+    if (!g_app_info_launch_uris(app.get(), &uris, nullptr, error.out())) return std::string(error.message());
+    return std::nullopt;
+}
+
+std::optional<std::string> SystemHost::reveal_in_file_manager(const std::vector<std::string>& paths) {
+    if (paths.empty()) return "no item to reveal";
+    GVariantBuilder uris;
+    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+    for (const auto& path : paths) g_variant_builder_add(&uris, "s", uri_for_target(path).c_str());
+    GVariant* arguments = g_variant_new("(ass)", &uris, "");
+
+    ErrorSlot error;
+    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (bus) {
+        GVariantPtr result(g_dbus_connection_call_sync(
+            bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+            "org.freedesktop.FileManager1", "ShowItems", arguments, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out()));
+        if (result) return std::nullopt;
+    } else {
+        g_variant_unref(g_variant_ref_sink(arguments));
+    }
+    // No file manager service: open the folder that holds the first item.
+    GObjectPtr<GFile> item(g_file_new_for_commandline_arg(paths.front().c_str()));
+    GObjectPtr<GFile> folder(g_file_get_parent(item.get()));
+    if (!folder) return "the item has no folder";
+    GCharPtr uri(g_file_get_uri(folder.get()));
+    ErrorSlot launch_error;
+    if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, launch_error.out())) {
+        return std::string(launch_error.message());
+    }
+    return std::nullopt;
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,317 @@
+#include "web_window.h"
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "gobject_ptr.h"
+#include "local_origin.h"
+#include "shell/navigation.h"
+#include "webext_protocol.h"
+
+namespace shell::gtk {
+
+namespace {
+
+std::optional<FrameExtents> read_frame_extents(GtkWidget* window) {
+    GdkWindow* gdk_window = gtk_widget_get_window(window);
+    if (!gdk_window) return std::nullopt;
+    GdkAtom type = nullptr;
+    gint format = 0;
+    gint length = 0;
+    guchar* data = nullptr;
+    if (!gdk_property_get(gdk_window, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                          gdk_atom_intern_static_string("CARDINAL"), 0, 4 * sizeof(gulong), FALSE,
+                          &type, &format, &length, &data)) {
+        return std::nullopt;
+    }
+    std::unique_ptr<guchar, GFree> owned(data);
+    // Format-32 properties come as longs (X11's convention).
+    if (format != 32 || length < static_cast<gint>(4 * sizeof(gulong))) return std::nullopt;
+    const auto* values = reinterpret_cast<const gulong*>(data);
+    return FrameExtents{static_cast<int>(values[0]), static_cast<int>(values[1]),
+                        static_cast<int>(values[2]), static_cast<int>(values[3])};
+}
+
+GdkMonitor* primary_monitor() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return nullptr;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    return monitor ? monitor : gdk_display_get_monitor(display, 0);
+}
+
+std::string reply_text(bool ok, const std::string& json) {
+    return ok ? R"({"ok":true,"value":)" + json + "}" : R"({"ok":false,"error":)" + json + "}";
+}
+
+void send_reply(WebKitUserMessage* message, const std::string& text) {
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new(protocol::PAGE_CALL_REPLY,
+                                         g_variant_new(protocol::PAGE_CALL_REPLY_PARAMS, text.c_str())));
+}
+
+std::string origin_of(std::string_view url) {
+    auto parsed = weburl::parse(url);
+    return parsed ? parsed->origin() : std::string("null");
+}
+
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+        return "le processus web a planté";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        return "le processus web a dépassé sa limite de mémoire";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+        return "le processus web a été arrêté";
+    }
+    return "le processus web s'est arrêté";
+}
+
+}  // namespace
+
+WebWindow::WebWindow(const WindowSpec& spec, const std::vector<std::string>& all_frame_scripts,
+                     WebKitWebContext* web_context, const std::optional<WindowIcon>& icon,
+                     PageCallSink& page_calls, WindowEvents events)
+    : spec_(spec), page_calls_(page_calls), events_(std::move(events)) {
+    GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+    install_scripts(manager.get(), all_frame_scripts);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                         "user-content-manager", manager.get(), nullptr));
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), spec_.title.c_str());
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    if (spec_.min_inner_size) {
+        GdkGeometry geometry{};
+        geometry.min_width = spec_.min_inner_size->width;
+        geometry.min_height = spec_.min_inner_size->height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    set_icon(icon);
+
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    gtk_widget_add_events(window_, GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK);
+    g_signal_connect(window_, "property-notify-event", G_CALLBACK(on_property_notify), this);
+    g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+
+    place(FrameExtents{});
+    gtk_widget_show_all(window_);
+    webkit_web_view_load_uri(view_, spec_.url.serialize().c_str());
+}
+
+WebWindow::~WebWindow() {
+    if (destroyed_) return;
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+}
+
+std::uint64_t WebWindow::page_id() const { return destroyed_ ? 0 : webkit_web_view_get_page_id(view_); }
+
+void WebWindow::install_scripts(WebKitUserContentManager* manager,
+                                const std::vector<std::string>& all_frame_scripts) {
+    auto add = [manager](const std::string& source, WebKitUserContentInjectedFrames frames) {
+        WebKitUserScript* script = webkit_user_script_new(
+            source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
+    };
+    for (const auto& source : all_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    for (const auto& source : spec_.main_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+}
+
+void WebWindow::set_icon(const std::optional<WindowIcon>& icon) {
+    if (!icon || icon->width == 0 || icon->height == 0 ||
+        icon->rgba.size() != std::size_t{icon->width} * icon->height * 4) {
+        return;
+    }
+    GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                           static_cast<int>(icon->width),
+                                                           static_cast<int>(icon->height),
+                                                           static_cast<int>(icon->width * 4)));
+    g_bytes_unref(bytes);
+    gtk_window_set_icon(GTK_WINDOW(window_), pixbuf.get());
+}
+
+void WebWindow::place(const FrameExtents& frame) {
+    GdkMonitor* monitor = primary_monitor();
+    if (!monitor) {
+        gtk_window_set_default_size(GTK_WINDOW(window_), spec_.inner_size.width, spec_.inner_size.height);
+        return;
+    }
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+
+    PlacementRequest request;
+    request.inner = spec_.inner_size;
+    request.min_inner = spec_.min_inner_size;
+    request.scale = scale;
+    request.center = spec_.center;
+    request.overflow_margin = spec_.overflow_margin;
+    request.work_area = {area.x * scale, area.y * scale, area.width * scale, area.height * scale};
+    request.frame = frame;
+    const Placement placement = place_window(request);
+
+    const int width = to_logical(placement.content.width, scale);
+    const int height = to_logical(placement.content.height, scale);
+    if (gtk_widget_get_mapped(window_)) {
+        gtk_window_resize(GTK_WINDOW(window_), width, height);
+    } else {
+        gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+    }
+    if (placement.position) {
+        gtk_window_move(GTK_WINDOW(window_), to_logical(placement.position->x, scale),
+                        to_logical(placement.position->y, scale));
+    }
+    placed_with_ = frame;
+}
+
+// Under a window manager the frame is known only once the window is mapped: the placement is
+// made again, once, counting it.
+void WebWindow::replace_for_frame() {
+    if (placement_final_) return;
+    auto frame = read_frame_extents(window_);
+    if (!frame) return;
+    placement_final_ = true;
+    if (placed_with_ && *frame == *placed_with_) return;
+    place(*frame);
+}
+
+gboolean WebWindow::on_property_notify(GtkWidget*, GdkEventProperty* event, gpointer self) {
+    if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) {
+        static_cast<WebWindow*>(self)->replace_for_frame();
+    }
+    return FALSE;
+}
+
+gboolean WebWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<WebWindow*>(self)->replace_for_frame();
+    return FALSE;
+}
+
+bool WebWindow::decide_main_frame_navigation(std::string_view url) {
+    if (destroyed_) return false;
+    const bool go_on = decide_navigation(spec_.on_navigation, url);
+    if (go_on) approved_.emplace(url);
+    return go_on;
+}
+
+// A page may not open a second window. The target is put to the same policy as a navigation of
+// this window, and shown here when allowed, but only when the request comes from a document of
+// the main frame's origin: the web engine does not say which frame asked, and a frame of that
+// origin could navigate the main frame anyway. Without a referrer the request is refused.
+bool WebWindow::decide_new_window(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+    if (!uri || !referrer || committed_uri_.empty()) return false;
+    const std::string main_origin = origin_of(committed_uri_);
+    if (main_origin == "null" || origin_of(referrer) != main_origin) return false;
+    if (!decide_navigation(spec_.on_navigation, uri)) return false;
+    webkit_web_view_load_uri(view_, uri);
+    return true;
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+        // Main-frame requests are decided by the web process's gate before they leave it, where
+        // the frame is known; sub-frames load as their pages ask.
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        webkit_policy_decision_ignore(decision);
+        self->decide_new_window(webkit_navigation_policy_decision_get_navigation_action(navigation));
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        // A second lock: a main-frame document the gate did not let through is never shown.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+            const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+            if (!uri || !self->approved_.count(uri)) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+        }
+        return FALSE;
+    }
+    }
+    return FALSE;
+}
+
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;  // never a second window; new-window requests were decided above
+}
+
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    self->committed_uri_ = uri ? uri : "";
+    self->approved_.clear();
+}
+
+void WebWindow::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    if (self->events_.engine_failed) {
+        self->events_.engine_failed(std::string("le moteur web s'est arrêté: ") + termination_reason(reason));
+    }
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    self->destroyed_ = true;
+    if (self->events_.closed) self->events_.closed(self->spec_.label);
+}
+
+gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    const char* name = webkit_user_message_get_name(message);
+    if (!name || std::string_view(name) != protocol::PAGE_CALL_MESSAGE) return FALSE;
+    static_cast<WebWindow*>(data)->page_call(message);
+    return TRUE;
+}
+
+void WebWindow::page_call(WebKitUserMessage* message) {
+    GVariant* params = webkit_user_message_get_parameters(message);
+    if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::PAGE_CALL_PARAMS))) {
+        send_reply(message, reply_text(false, nlohmann::json("malformed page message").dump()));
+        return;
+    }
+    const char* frame_uri = nullptr;
+    gboolean main_frame = FALSE;
+    const char* text = nullptr;
+    gsize text_length = 0;
+    g_variant_get(params, "(&sb@s)", &frame_uri, &main_frame, nullptr);
+    GVariantPtr text_variant(g_variant_get_child_value(params, 2));
+    text = g_variant_get_string(text_variant.get(), &text_length);
+    if (text_length > protocol::MAX_PAGE_MESSAGE_BYTES) {
+        send_reply(message, reply_text(false, nlohmann::json("page message too large").dump()));
+        return;
+    }
+
+    PageCallRequest request;
+    request.window_label = spec_.label;
+    request.webview_label = spec_.label;
+    request.origin = call_origin_for_document(frame_uri, LOCAL_SCHEME);
+    request.payload.assign(text, text_length);
+
+    auto held = std::shared_ptr<WebKitUserMessage>(
+        WEBKIT_USER_MESSAGE(g_object_ref(message)), [](WebKitUserMessage* m) { g_object_unref(m); });
+    page_calls_.handle_page_call(std::move(request), [held](bool ok, std::string json) {
+        send_reply(held.get(), reply_text(ok, json));
+    });
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,71 @@
+#pragma once
+// One native window: a GtkWindow holding a WebKitWebView.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/context.h"
+#include "shell/geometry.h"
+#include "shell/page_call.h"
+#include "shell/window.h"
+
+namespace shell::gtk {
+
+// What a window reports to its back end.
+struct WindowEvents {
+    std::function<void(const std::string& label)> closed;
+    std::function<void(std::string message)> engine_failed;
+};
+
+class WebWindow {
+public:
+    WebWindow(const WindowSpec& spec, const std::vector<std::string>& all_frame_scripts,
+              WebKitWebContext* web_context, const std::optional<WindowIcon>& icon,
+              PageCallSink& page_calls, WindowEvents events);
+    ~WebWindow();
+    WebWindow(const WebWindow&) = delete;
+    WebWindow& operator=(const WebWindow&) = delete;
+
+    const std::string& label() const { return spec_.label; }
+    std::uint64_t page_id() const;
+    // A main-frame navigation, asked by the web process before its request leaves.
+    bool decide_main_frame_navigation(std::string_view url);
+
+private:
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static void on_destroy(GtkWidget*, gpointer);
+    static gboolean on_property_notify(GtkWidget*, GdkEventProperty*, gpointer);
+    static gboolean on_map(GtkWidget*, GdkEvent*, gpointer);
+
+    void install_scripts(WebKitUserContentManager* manager, const std::vector<std::string>& all_frame_scripts);
+    void set_icon(const std::optional<WindowIcon>& icon);
+    void place(const FrameExtents& frame);
+    void replace_for_frame();
+    bool decide_new_window(WebKitNavigationAction* action);
+    void page_call(WebKitUserMessage* message);
+
+    WindowSpec spec_;
+    PageCallSink& page_calls_;
+    WindowEvents events_;
+    GtkWidget* window_ = nullptr;   // owned by GTK's toplevel list until destroyed
+    WebKitWebView* view_ = nullptr; // owned by window_
+    std::optional<FrameExtents> placed_with_;
+    bool placement_final_ = false;
+    std::string committed_uri_;
+    std::set<std::string> approved_;  // main-frame targets let through since the last commit
+    bool destroyed_ = false;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,38 @@
+#pragma once
+// What the UI process and our web-process extension say to each other. Shared by both sides.
+//
+// Page messages. Every frame gets, before any of its own scripts run,
+//     window.__OSTRELIA_IPC__(text) → Promise<string>
+// (non-writable, non-configurable). The extension sends the user message PAGE_CALL_MESSAGE to
+// the web view with parameters "(sbs)": the calling frame's document address as the web engine
+// knows it, whether that frame is the main frame, and the text unchanged. The UI process answers
+// PAGE_CALL_REPLY with "(s)": the reply text, {"ok":true,"value":…} or {"ok":false,"error":…},
+// with which the promise resolves. The promise is rejected only when the transport fails (the
+// view or the frame went away, the document changed since the function was made). A text that
+// is not a string or is longer than MAX_PAGE_MESSAGE_BYTES is answered {"ok":false,...} at once
+// without reaching the UI process. Who sent a message is never read from the text.
+//
+// Navigation gate. Each web process connects at start to the UI process's abstract Unix socket
+// named in the extension's initialisation data "(ss)" (socket name, token), and first writes the
+// token and "\n". For every request that belongs to a main-frame navigation (first request or
+// redirect) it then writes "<page id> <byte length>\n<url>" and waits for "1\n" (go on) or "0\n"
+// (cancel the request before it leaves the web process). No answer in time, a closed socket, or
+// a longer URL than MAX_GATE_URL_BYTES: the request is cancelled.
+
+#include <cstddef>
+
+namespace shell::gtk::protocol {
+
+inline constexpr char PAGE_CALL_MESSAGE[] = "ostrelia.page-call";
+inline constexpr char PAGE_CALL_REPLY[] = "ostrelia.page-call-reply";
+inline constexpr char PAGE_CALL_PARAMS[] = "(sbs)";
+inline constexpr char PAGE_CALL_REPLY_PARAMS[] = "(s)";
+inline constexpr std::size_t MAX_PAGE_MESSAGE_BYTES = 4 * 1024 * 1024;
+
+inline constexpr char INIT_DATA[] = "(ss)";
+inline constexpr std::size_t MAX_GATE_URL_BYTES = 4 * 1024 * 1024;
+inline constexpr int GATE_TIMEOUT_MS = 10000;
+
+inline constexpr char IPC_FUNCTION[] = "__OSTRELIA_IPC__";
+
+}  // namespace shell::gtk::protocol
