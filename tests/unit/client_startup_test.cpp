@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "client.h"
+#include "fake_backend.h"
+#include "shell/opener_service.h"
+
+namespace ostrelia {
+namespace {
+
+TEST(NativeMarker, IsTheExactText) {
+    EXPECT_EQ(NATIVE_MARKER_SCRIPT.size(), 144u);
+    EXPECT_EQ(std::string(NATIVE_MARKER_SCRIPT),
+              "\n    window.__TOLVA_NATIVE__ = true;\n    if (document.documentElement) {\n        "
+              "document.documentElement.dataset.tolvaClient = 'native';\n    }\n");
+    EXPECT_EQ(NATIVE_MARKER_SCRIPT.back(), '\n');
+}
+
+// The application stays alive in `app`: the window's handler holds a handle to it.
+std::optional<std::string> run_setup(FakeBackendState& state, std::string_view host,
+                                     std::unique_ptr<shell::App>& app_out) {
+    shell::AppBuilder builder;
+    builder.service(std::make_unique<shell::OpenerService>(shell::OpenerOptions{.intercept_link_clicks = true}));
+    builder.setup([host = std::string(host)](shell::App& app) { return setup_game_window(app, host); });
+    auto app = builder.build(shell::ClientContext{}, fake_backend_factory(state));
+    if (!app) return app.error().description;
+    app_out = std::move(*app);
+    auto status = app_out->run();
+    if (!status) return status.error().description;
+    return std::nullopt;
+}
+
+TEST(SetupGameWindow, OpensMainOnTheGameUrl) {
+    FakeBackendState state;
+    std::unique_ptr<shell::App> app;
+    ASSERT_EQ(run_setup(state, "ostrelia.tolva.fr", app), std::nullopt);
+    ASSERT_EQ(state.windows.size(), 1u);
+    const shell::WindowSpec& w = state.windows[0];
+    EXPECT_EQ(w.label, "main");
+    EXPECT_EQ(w.url.serialize(), "https://ostrelia.tolva.fr/launcher.php?client=native");
+    EXPECT_EQ(w.title, "Tolva Marvolen : Ostrelia");
+    EXPECT_EQ(w.inner_size, (shell::Size{1360, 860}));
+    EXPECT_EQ(w.min_inner_size, (shell::Size{360, 640}));
+    EXPECT_TRUE(w.center);
+    EXPECT_EQ(w.overflow_margin, 0);
+    EXPECT_EQ(w.main_frame_scripts, (std::vector<std::string>{std::string(NATIVE_MARKER_SCRIPT)}));
+    ASSERT_TRUE(w.on_navigation);
+    EXPECT_TRUE(w.on_navigation(*weburl::parse("https://ostrelia.tolva.fr/jeu")));
+    EXPECT_FALSE(w.on_navigation(*weburl::parse("mailto:a@b")));
+    EXPECT_EQ(state.host.opened.size(), 1u);
+}
+
+TEST(SetupGameWindow, AGameHostThatDoesNotParseStopsWithItsMessage) {
+    FakeBackendState state;
+    std::unique_ptr<shell::App> app;
+    auto error = run_setup(state, "bad host", app);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->rfind("Failed to setup app: error encountered during setup hook: URL du jeu invalide: ", 0), 0u)
+        << *error;
+    EXPECT_TRUE(state.windows.empty());
+}
+
+TEST(StackThread, RunsTheBodyWithTheStackAsked) {
+    std::thread::id body_thread;
+    bool ran = false;
+    auto error = run_on_thread_with_stack(0x800000, [&] {
+        ran = true;
+        body_thread = std::this_thread::get_id();
+        volatile char big[6 * 1024 * 1024];  // more than a default 1 MiB stack holds
+        big[0] = 1;
+        big[sizeof big - 1] = 2;
+    });
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_TRUE(ran);
+    EXPECT_NE(body_thread, std::this_thread::get_id());
+}
+
+TEST(StackThread, AnImpossibleStackIsAnError) {
+    bool ran = false;
+    auto error = run_on_thread_with_stack(1, [&] { ran = true; });
+    EXPECT_TRUE(error.has_value());
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace ostrelia
