@@ -12,6 +12,8 @@
 //   disallows but UTS #46 keeps, such as symbols and emoji ("☃", "💩"); and it limits a label to
 //   63 bytes once encoded (VerifyDnsLength is off in the standard). Hosts that are pure ASCII
 //   are not affected.
+// - Labels go to the library one by one (so that its domain-level limits stay out of the way),
+//   so the Bidi rule is checked within each label but not across the labels of the domain.
 // - Windows, IdnToAscii: it has no non-transitional mode, so deviation characters are mapped
 //   the transitional way ("faß" gives "fass", a zero-width joiner is dropped) and an "xn--" label
 //   that decodes to one of them ("xn--zca", ß) fails the round trip; it has its own label length
