@@ -5,3 +5,4 @@ add_test(NAME e2e.harness
   COMMAND ${OSTRELIA_E2E_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/harness/selftest.py
           --work ${OSTRELIA_E2E_WORK}/harness --artifacts ${OSTRELIA_E2E_ARTIFACTS})
 set_tests_properties(e2e.harness PROPERTIES LABELS e2e TIMEOUT 120)
+

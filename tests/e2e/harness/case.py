@@ -107,7 +107,8 @@ class E2ETestCase(unittest.TestCase):
         os.makedirs(self.folder, exist_ok=True)
         self.server = options.server
         self.server.reset()
-        self.profile = desktop.Profile(os.path.join(self.folder, "account")).create()
+        self._profiles = 0
+        self.profile = self.new_profile()
         self._displays = []
         self._programs = []
         self.addCleanup(self._stop_all)
@@ -119,6 +120,12 @@ class E2ETestCase(unittest.TestCase):
             shown.close()
 
     # Set-up helpers.
+
+    def new_profile(self, handled=desktop.DEFAULT_HANDLED):
+        """A fresh private account (HOME, XDG folders, recording handler) in this test's folder."""
+        self._profiles += 1
+        folder = os.path.join(self.folder, f"account{self._profiles}")
+        return desktop.Profile(folder, handled).create()
 
     def display(self, size=(1920, 1080), window_manager=False, margins=(0, 0, 0, 0)):
         name = f"display{len(self._displays)}"

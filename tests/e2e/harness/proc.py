@@ -42,9 +42,11 @@ class Program:
             return None
 
     def stop(self):
-        """End the program and whatever it started in its session, by their process group."""
+        """End the program, whatever it started in its session, and every process below it
+        (taken before it ends: orphans leave its tree)."""
         if self.process is None:
             return
+        below = descendants(self.process.pid)
         if self.process.poll() is None:
             for sig, grace in ((signal.SIGTERM, 3), (signal.SIGKILL, 5)):
                 try:
@@ -53,11 +55,12 @@ class Program:
                     break
                 if self.wait(grace) is not None:
                     break
-        for pid in descendants(self.process.pid):
+        for pid in below:
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        wait_gone(below, timeout=5)
 
     def stdout(self):
         return _read(self.stdout_path)
@@ -115,6 +118,24 @@ def pss_kib(pids):
 
 def tree_pss_kib(pid):
     return pss_kib([pid] + descendants(pid))
+
+
+def alive(pid):
+    """True while `pid` exists and is no zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def wait_gone(pids, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if not any(alive(pid) for pid in pids):
+            return True
+        time.sleep(0.1)
+    return not any(alive(pid) for pid in pids)
 
 
 def command_names(pids):

@@ -213,6 +213,17 @@ class TestServer:
     def wait_for_report(self, timeout=20, match=None, **where):
         return self._wait(self._reports, timeout, where, match)
 
+    def wait_for_reports(self, count, timeout=20, match=None, **where):
+        """At least `count` reports matching `where` (fewer if the time runs out)."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while True:
+                found = [r for r in self._reports if _matches(r, where, match)]
+                left = deadline - time.monotonic()
+                if len(found) >= count or left <= 0:
+                    return found
+                self._lock.wait(left)
+
     def _wait(self, items, timeout, where, match):
         deadline = time.monotonic() + timeout
         with self._lock:
