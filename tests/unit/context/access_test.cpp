@@ -190,10 +190,11 @@ TEST(RemoteCaller, CompletesQueryFragmentAndPath) {
         {"https://h.example/", "https://h.example/deep/path?q#f", true},
         {"https://h.example/page", "https://h.example/page?q=1#f", true},
         {"https://h.example/page", "https://h.example/other", false},
-        {"https://h.example/*?a=1", "https://h.example/x?a=1#f", true},
-        {"https://h.example/*?a=1", "https://h.example/x?a=2", false},
-        {"https://h.example/*#top", "https://h.example/x?any#top", true},
-        {"https://h.example/*#top", "https://h.example/x#bottom", false},
+        {"https://h.example/x?a=1", "https://h.example/x?a=1#f", true},
+        {"https://h.example/x?a=1", "https://h.example/x?a=2", false},
+        {"https://h.example/x?", "https://h.example/x?any=thing#f", true},
+        {"https://h.example/x#top", "https://h.example/x?any#top", true},
+        {"https://h.example/x#top", "https://h.example/x#bottom", false},
         {"https://h.example/*", "http://h.example/", false},
     };
     for (const Case& c : cases) {

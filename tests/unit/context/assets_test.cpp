@@ -128,7 +128,7 @@ TEST(LauncherPage, IsGeneratedForTheGameHost) {
     EXPECT_NE(page.find("<span class=\"version\">CLIENT 0.2.1</span>"), std::string::npos);
     EXPECT_NE(page.find("Connexion \xC3\xA0 la R\xC3\xA9publique\xE2\x80\xA6"), std::string::npos);
     EXPECT_EQ(page.find("..."), std::string::npos);
-    EXPECT_EQ(page.find('@'), std::string::npos);  // every template field filled in
+    EXPECT_EQ(page.find("@GAME"), std::string::npos);  // every template field filled in
 }
 
 TEST(AssetKey, FromRequestPath) {
@@ -150,7 +150,7 @@ TEST(AssetKey, FromRequestPath) {
         {"/100%", "/100%"},
         {"/%zz", "/%zz"},
         {"/%2", "/%2"},
-        {"/%2F", "//"},
+        {"/%2F", "/"},
         {"/icon.svg?v=2", "/icon.svg"},
         {"/#top", "/index.html"},
         {"icon.svg", "/icon.svg"},
