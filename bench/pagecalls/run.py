@@ -1,0 +1,124 @@
+"""Page-call round trips, in the end-to-end sandbox: 10,000 sequential refused calls of the game
+page through the client's whole path (bench_pagecall_client, the client's own context, services
+and window, with the calls timed natively where they reach the UI process), next to the same
+number through WebKit's bare user-message mechanism (bench_pagecall_bare). Prints a table with
+the median and 99th percentile of each, and the client's memory (PSS of the UI process and its
+web processes) at the start and the end of the timed run.
+
+    python3 bench/pagecalls/run.py --client PATH --bare PATH --bare-extensions DIR [--calls N]
+"""
+
+import argparse
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "e2e"))
+
+from harness import case, desktop, display, hosts, proc, sandbox, server  # noqa: E402
+
+PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>banc</title><script>
+function report(fields) {
+  fetch('/report?' + new URLSearchParams(fields).toString(), {cache: 'no-store'});
+}
+function sleep(ms) { return new Promise(function (done) { setTimeout(done, ms); }); }
+window.addEventListener('load', async function () {
+  var WARMUP = %(warmup)d, CALLS = %(calls)d;
+  var ours = !!window.__OSTRELIA__;
+  var call = ours
+    ? function () { return window.__OSTRELIA__.invoke('plugin:process|restart', {})
+                      .then(null, function () {}); }
+    : function () { return window.__BARE_IPC__('{"cmd":"plugin:process|restart","args":{}}')
+                      .then(JSON.parse); };
+  for (var i = 0; i < WARMUP; i++) await call();
+  report({name: 'warm'});
+  await sleep(2000);
+  var start = performance.now();
+  for (var i = 0; i < CALLS; i++) await call();
+  report({name: 'done', total: String(performance.now() - start)});
+  await sleep(2000);
+  if (ours) window.__OSTRELIA__.process.exit(0); else window.__BARE_IPC__('quit');
+});
+</script></head><body>banc</body></html>"""
+
+
+def measure(name, cmd, env, work, srv):
+    srv.reset()
+    srv.route((hosts.GAME_HOST, "/launcher.php"), server.Response(body=PAGE % OPTIONS))
+    program = proc.Program(cmd, env, work, name).start()
+    warm = srv.wait_for_report(120, name="warm")
+    if warm is None:
+        program.stop()
+        raise RuntimeError(f"{name}: the page did not start\n{program.stderr()[-2000:]}")
+    time.sleep(0.5)
+    start_kib = proc.tree_pss_kib(program.pid)
+    done = srv.wait_for_report(600, name="done")
+    if done is None:
+        program.stop()
+        raise RuntimeError(f"{name}: the run did not finish\n{program.stderr()[-2000:]}")
+    time.sleep(0.5)
+    end_kib = proc.tree_pss_kib(program.pid)
+    status = program.wait(60)
+    if status is None:
+        program.stop()
+    lines = [l for l in program.stdout().splitlines() if l.startswith("{")]
+    result = json.loads(lines[-1]) if lines else {"error": "no result"}
+    result.update(start_kib=start_kib, end_kib=end_kib, page_total_ms=float(done["total"]))
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--bare", required=True)
+    parser.add_argument("--bare-extensions", required=True)
+    parser.add_argument("--work", default="/var/tmp/tolva-bench-pagecalls")
+    parser.add_argument("--calls", type=int, default=10000)
+    parser.add_argument("--warmup", type=int, default=500)
+    args = parser.parse_args()
+    OPTIONS.update(calls=args.calls, warmup=args.warmup)
+
+    sandbox.enter()
+    work = os.path.abspath(args.work)
+    case._fresh_folder(work)
+    box = sandbox.Sandbox(os.path.join(work, "sandbox")).setup()
+    srv = server.start(box.ca, work)
+    shown = display.Display(os.path.join(work, "display")).start()
+    results = []
+    try:
+        for name, cmd in (
+                ("client", [os.path.abspath(args.client), str(args.warmup), str(args.calls)]),
+                ("bare", [os.path.abspath(args.bare), hosts.GAME_URL,
+                          os.path.abspath(args.bare_extensions), str(args.warmup),
+                          str(args.calls)])):
+            profile = desktop.Profile(os.path.join(work, name, "account")).create()
+            env = case.base_env(profile, shown)
+            if box.bus_address:
+                env["DBUS_SESSION_BUS_ADDRESS"] = box.bus_address
+            results.append(measure(name, cmd, env, os.path.join(work, name), srv))
+    finally:
+        shown.close()
+        srv.close()
+        box.close()
+
+    print(f"\npage-call round trips, {args.calls} sequential refused calls "
+          f"(after {args.warmup} warm-up calls)")
+    print(f"{'path':<8} {'median ms':>10} {'p99 ms':>8} {'mean ms':>8} "
+          f"{'PSS start MiB':>14} {'PSS end MiB':>12}")
+    for r in results:
+        if "error" in r:
+            print(f"{r.get('name', '?'):<8} error: {r['error']}")
+            continue
+        print(f"{r['name']:<8} {r['median_ms']:>10.4f} {r['p99_ms']:>8.4f} {r['mean_ms']:>8.4f} "
+              f"{r['start_kib'] / 1024:>14.1f} {r['end_kib'] / 1024:>12.1f}")
+    ok = [r for r in results if "error" not in r]
+    if len(ok) == 2:
+        print(f"client / bare, median: {ok[0]['median_ms'] / ok[1]['median_ms']:.2f}x")
+
+
+OPTIONS = {}
+
+if __name__ == "__main__":
+    main()
