@@ -10,10 +10,13 @@
 #include "commands.h"
 
 #ifdef _WIN32
+// shellapi.h needs windows.h first.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
-#include <windows.h>
+// clang-format on
 #endif
 
 namespace {

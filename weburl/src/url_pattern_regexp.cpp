@@ -129,7 +129,9 @@ std::optional<std::string_view> general_category(std::string_view name) {
     return std::nullopt;
 }
 
+// RE2 also takes one- and two-letter category names with \p; only longer names are scripts.
 bool re2_knows_script(const std::string& name) {
+    if (name.size() <= 2) return false;
     for (char c : name) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')) return false;
     }

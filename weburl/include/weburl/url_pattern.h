@@ -53,6 +53,9 @@ public:
               std::optional<std::string_view> base_url = std::nullopt) const;
     // Matches an already parsed URL's href (the common case for callers with a parsed URL).
     bool test(std::string_view href) const { return test(UrlPatternInput{std::string(href)}); }
+    // Exact matches for text arguments, which the two overloads above would otherwise share.
+    bool test(const char* href) const { return test(std::string_view(href)); }
+    bool test(const std::string& href) const { return test(std::string_view(href)); }
 
     // The component pattern strings, as the getters of the API return them.
     const std::string& protocol() const;

@@ -1,0 +1,51 @@
+# RE2 for the Windows cross build, compiled from Debian's source package with the cross toolchain.
+# The source is fetched into the build folder at configure time, never committed.
+set(re2_source_root ${CMAKE_BINARY_DIR}/_deps/re2-source)
+file(GLOB re2_tree LIST_DIRECTORIES true ${re2_source_root}/re2-*)
+if(NOT re2_tree)
+  file(MAKE_DIRECTORY ${re2_source_root})
+  execute_process(COMMAND apt-get source re2
+                  WORKING_DIRECTORY ${re2_source_root}
+                  RESULT_VARIABLE re2_fetch OUTPUT_QUIET ERROR_VARIABLE re2_fetch_error)
+  file(GLOB re2_tree LIST_DIRECTORIES true ${re2_source_root}/re2-*)
+  if(NOT re2_fetch EQUAL 0 OR NOT re2_tree)
+    message(FATAL_ERROR "Could not fetch Debian's re2 source package (apt-get source re2, needs "
+                        "a deb-src entry and dpkg-dev; scripts/install-deps sets both up): ${re2_fetch_error}")
+  endif()
+endif()
+list(GET re2_tree 0 re2_tree)
+
+# Debian's source ships without the generated Unicode tables; make them as its build does, from
+# the unicode-data package.
+foreach(table perl_groups unicode_casefold unicode_groups)
+  if(NOT EXISTS ${re2_tree}/re2/${table}.cc)
+    if(table STREQUAL perl_groups)
+      set(re2_generator perl ${re2_tree}/re2/make_perl_groups.pl)
+    else()
+      set(re2_generator python3 ${re2_tree}/re2/make_${table}.py)
+    endif()
+    execute_process(COMMAND ${re2_generator}
+                    WORKING_DIRECTORY ${re2_tree}/re2
+                    OUTPUT_FILE ${re2_tree}/re2/${table}.cc.new
+                    RESULT_VARIABLE re2_generate ERROR_VARIABLE re2_generate_error)
+    if(NOT re2_generate EQUAL 0)
+      message(FATAL_ERROR "Could not generate RE2's ${table}.cc (needs perl, python3, python3-six "
+                          "and unicode-data): ${re2_generate_error}")
+    endif()
+    file(RENAME ${re2_tree}/re2/${table}.cc.new ${re2_tree}/re2/${table}.cc)
+  endif()
+endforeach()
+
+# The library's own sources, as its CMakeLists.txt lists them (no tests, no benchmarks).
+set(re2_sources)
+foreach(name bitstate compile dfa filtered_re2 mimics_pcre nfa onepass parse perl_groups prefilter
+             prefilter_tree prog re2 regexp set simplify stringpiece tostring unicode_casefold
+             unicode_groups)
+  list(APPEND re2_sources ${re2_tree}/re2/${name}.cc)
+endforeach()
+list(APPEND re2_sources ${re2_tree}/util/rune.cc ${re2_tree}/util/strutil.cc)
+add_library(ostrelia_re2 STATIC ${re2_sources})
+target_include_directories(ostrelia_re2 SYSTEM PUBLIC ${re2_tree})
+target_compile_definitions(ostrelia_re2 PRIVATE NOMINMAX UNICODE _UNICODE)
+target_compile_options(ostrelia_re2 PRIVATE -w)
+add_library(ostrelia::re2 ALIAS ostrelia_re2)
