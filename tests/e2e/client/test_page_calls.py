@@ -144,7 +144,9 @@ class PageCalls(harness.E2ETestCase):
         game = """
           var left = 2;
           window.addEventListener('message', function (event) {
-            if (event.data === 'done' && --left === 0) api.process.exit(4);
+            if (event.data === 'done' && --left === 0) {
+              setTimeout(function () { api.process.exit(4); }, 1500);
+            }
           });
           ['https://cadre.example/cadre', 'https://sub.""" + GAME_HOST + """/cadre'].forEach(
             function (src) {
@@ -210,7 +212,11 @@ class PageCalls(harness.E2ETestCase):
             outcome('huge', function () { return raw(JSON.stringify({cmd: 'plugin:process|exit',
               args: {code: 1, pad: new Array(3 * 1024 * 1024).join('x')}})); }),
             outcome('cmd-type', function () { return raw('{"cmd":5,"args":{"code":1}}'); }),
-          ]).then(function () { report({name: 'done'}); return api.process.exit(6); });
+          ]).then(function () {
+            report({name: 'done'});
+            // Reports still on their way would die with the client.
+            setTimeout(function () { api.process.exit(6); }, 1500);
+          });
         """
         self.run_game(script)
         for name in ("big", "fraction", "text", "missing"):
