@@ -92,7 +92,9 @@ class PageCalls(harness.E2ETestCase):
         self.settle(2)
         self.assertTrue(self.client.running(), self.output_of(self.client))
         self.assertEqual(self.profile.opened(), [], "nothing was handed to the system")
-        self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 1, "no new instance")
+        self.assertEqual(len(self.shown.windows()), 1, "no new instance")
+        self.assertEqual(len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")), 1,
+                         "no new instance asked for the game")
         self.assertEqual(self.server.requests(host="autre.example"), [])
 
     def test_an_intercepted_link_is_cancelled_and_its_request_refused(self):

@@ -128,9 +128,11 @@ class LauncherView:
 
 
 def messages(transitions):
-    """The successive status texts, repeats folded."""
+    """The successive status texts of the launcher page, repeats folded."""
     out = []
     for t in transitions:
+        if t["href"] != LOCAL_ROOT:
+            continue
         if not out or out[-1] != t["message"]:
             out.append(t["message"])
     return out
@@ -189,7 +191,7 @@ class LauncherPageTest(harness.E2ETestCase):
         view = self.view()
         state = view.wait_state(lambda s: s.get("uri") == GAME_URL)
         self.assertFalse(state["canGoBack"])
-        self.assertIn(OPENING, messages(view.ask("transitions")))
+        self.assertEqual(messages(view.ask("transitions")), [PROBING, OPENING])
         self.assertEqual(len(self.game_requests()), 2, "the probe, then the hand-over")
 
     def test_a_wrong_script_hash_keeps_the_initial_markup(self):
