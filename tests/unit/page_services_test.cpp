@@ -28,6 +28,7 @@ TEST(ProcessService, RestartAndUnknownCommands) {
 }
 
 TEST(WildcardMatches, Table) {
+    const std::string many_a(3000, 'a');
     const struct {
         const char* form;
         const char* text;
@@ -38,7 +39,7 @@ TEST(WildcardMatches, Table) {
         {"mailto:*", "xmailto:a@b", false},          {"*", "", true},
         {"a*b*c", "aXXbYYc", true},                  {"a*b*c", "aXXbYY", false},
         {"exact", "exact", true},                    {"exact", "exactly", false},
-        {"*.png", "/x/y.png", true},                 {"*a*a*a*a*b", std::string(3000, 'a').c_str(), false},
+        {"*.png", "/x/y.png", true},                 {"*a*a*a*a*b", many_a.c_str(), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shell::wildcard_matches(c.form, c.text), c.match) << c.form << " / " << c.text;
