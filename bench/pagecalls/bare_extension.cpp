@@ -8,7 +8,8 @@
 namespace {
 
 constexpr char PROMISE_MAKER[] =
-    "(function (P) { return function () { var r, j; var p = new P(function (a, b) { r = a; j = b; });"
+    "(function (P) { return function () { var r, j; var p = new P(function (a, b) { r = a; j = b; "
+    "});"
     " return [p, r, j]; }; })(Promise)";
 
 struct Binding {
@@ -48,8 +49,7 @@ JSCValue* on_call(JSCValue* text, gpointer data) {
     g_object_unref(parts);
     auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page));
     char* chars = jsc_value_to_string(text);
-    WebKitUserMessage* message =
-        webkit_user_message_new("bare.call", g_variant_new("(s)", chars));
+    WebKitUserMessage* message = webkit_user_message_new("bare.call", g_variant_new("(s)", chars));
     g_free(chars);
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
     g_object_unref(page);
@@ -62,9 +62,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     auto* binding = new Binding();
     g_weak_ref_init(&binding->page, page);
     binding->make_promise = jsc_context_evaluate(context, PROMISE_MAKER, -1);
-    JSCValue* function = jsc_value_new_function(context, "__BARE_IPC__", G_CALLBACK(on_call),
-                                                binding, free_binding, JSC_TYPE_VALUE, 1,
-                                                JSC_TYPE_VALUE);
+    JSCValue* function =
+        jsc_value_new_function(context, "__BARE_IPC__", G_CALLBACK(on_call), binding, free_binding,
+                               JSC_TYPE_VALUE, 1, JSC_TYPE_VALUE);
     JSCValue* global = jsc_context_get_global_object(context);
     jsc_value_object_set_property(global, "__BARE_IPC__", function);
     g_object_unref(global);

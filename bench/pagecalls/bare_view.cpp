@@ -26,8 +26,8 @@ gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer) {
     const char* text = "";
     g_variant_get(webkit_user_message_get_parameters(message), "(&s)", &text);
     if (std::strcmp(text, "quit") == 0) gtk_main_quit();
-    webkit_user_message_send_reply(message,
-                                   webkit_user_message_new("bare.reply", g_variant_new("(s)", REPLY)));
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new("bare.reply", g_variant_new("(s)", REPLY)));
     return TRUE;
 }
 

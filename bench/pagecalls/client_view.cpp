@@ -21,7 +21,7 @@
 namespace {
 
 class TimedSink final : public shell::PageCallSink {
-public:
+  public:
     shell::PageCallSink* inner = nullptr;
     std::vector<std::chrono::steady_clock::time_point> arrivals;
 
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     shell::AppBuilder builder;
     builder.service(std::make_unique<shell::ProcessService>());
     builder.service(std::make_unique<shell::OpenerService>(shell::OpenerOptions{true}));
-    builder.setup([](shell::App& app) { return ostrelia::setup_game_window(app, ostrelia::GAME_HOST); });
+    builder.setup(
+        [](shell::App& app) { return ostrelia::setup_game_window(app, ostrelia::GAME_HOST); });
     auto app = builder.build(std::move(*context), [&sink](const shell::BackendSetup& setup) {
         sink.inner = &setup.page_calls;
         return shell::make_platform_backend(shell::BackendSetup{setup.context, sink});

@@ -13,19 +13,23 @@ inline void print_round_trips(const char* name,
                               const std::vector<std::chrono::steady_clock::time_point>& arrivals,
                               std::size_t warmup, std::size_t calls) {
     if (arrivals.size() < warmup + calls + 1) {
-        std::printf("{\"name\":\"%s\",\"error\":\"only %zu calls arrived\"}\n", name, arrivals.size());
+        std::printf("{\"name\":\"%s\",\"error\":\"only %zu calls arrived\"}\n", name,
+                    arrivals.size());
         return;
     }
     std::vector<double> ms;
     ms.reserve(calls);
     for (std::size_t i = warmup; i < warmup + calls; ++i) {
-        ms.push_back(std::chrono::duration<double, std::milli>(arrivals[i + 1] - arrivals[i]).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(arrivals[i + 1] - arrivals[i]).count());
     }
     std::sort(ms.begin(), ms.end());
     double total = 0;
     for (double v : ms) total += v;
-    std::printf("{\"name\":\"%s\",\"calls\":%zu,\"median_ms\":%.4f,\"p99_ms\":%.4f,\"mean_ms\":%.4f}\n",
-                name, calls, ms[ms.size() / 2], ms[(ms.size() * 99) / 100], total / static_cast<double>(ms.size()));
+    std::printf(
+        "{\"name\":\"%s\",\"calls\":%zu,\"median_ms\":%.4f,\"p99_ms\":%.4f,\"mean_ms\":%.4f}\n",
+        name, calls, ms[ms.size() / 2], ms[(ms.size() * 99) / 100],
+        total / static_cast<double>(ms.size()));
     std::fflush(stdout);
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 // Reading page-command arguments: every mistake becomes an error text for the page.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace shell::args {
 

@@ -1,10 +1,9 @@
 #pragma once
 // Reading one page message, {"cmd": "...", "args": {...}}, within the router's limits.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/page_call_router.h"
 

@@ -9,8 +9,7 @@ namespace shell {
 
 namespace {
 
-constexpr std::string_view RANGE_ERROR =
-    "expected an integer between -2147483648 and 2147483647";
+constexpr std::string_view RANGE_ERROR = "expected an integer between -2147483648 and 2147483647";
 
 }  // namespace
 

@@ -82,8 +82,7 @@ bool is_local_origin_uri(std::string_view uri) {
 }
 
 void register_local_origin(WebKitWebContext* context, const LocalAssetServer& server) {
-    register_local_origin(context,
-                          [&server](std::string_view path) { return server.serve(path); });
+    register_local_origin(context, [&server](std::string_view path) { return server.serve(path); });
 }
 
 void register_local_origin(WebKitWebContext* context, LocalResponder responder) {

@@ -3,10 +3,10 @@
 // LocalAssetServer. Registered display-isolated, so that no page of another origin can show,
 // frame or navigate to it, and secure, so that its pages may fetch over HTTPS.
 
+#include <webkit2/webkit2.h>
+
 #include <functional>
 #include <string_view>
-
-#include <webkit2/webkit2.h>
 
 #include "shell/assets.h"
 

@@ -25,7 +25,8 @@ struct FakeServiceHost final : shell::ServiceHost {
                             with ? std::optional<std::string>(std::string(*with)) : std::nullopt);
         return open_error;
     }
-    std::optional<std::string> reveal_in_file_manager(const std::vector<std::string>& paths) override {
+    std::optional<std::string> reveal_in_file_manager(
+        const std::vector<std::string>& paths) override {
         revealed.push_back(paths);
         return std::nullopt;
     }

@@ -1,11 +1,12 @@
 // The page-call layer end to end in portable code: message → access check → service → reply.
+#include "shell/page_call_router.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fake_service_host.h"
 #include "shell/opener_service.h"
-#include "shell/page_call_router.h"
 #include "shell/process_service.h"
 
 namespace {
@@ -20,7 +21,9 @@ shell::CommandGrant grant(shell::CallerContext caller, const char* window = "mai
     return g;
 }
 
-shell::RemoteCaller game_host() { return *shell::make_remote_caller("https://ostrelia.tolva.fr/*"); }
+shell::RemoteCaller game_host() {
+    return *shell::make_remote_caller("https://ostrelia.tolva.fr/*");
+}
 
 // The client's own tables: exit for local pages and the game host in `main`, the opener's scope.
 shell::AccessTables client_tables() {
@@ -40,7 +43,7 @@ struct Reply {
 };
 
 class RouterTest : public ::testing::Test {
-protected:
+  protected:
     RouterTest() : router(tables) {
         EXPECT_FALSE(process.initialize(host));
         EXPECT_FALSE(opener.initialize(host));
@@ -103,7 +106,8 @@ TEST_F(RouterTest, ExitCodesOutsideTheSignedRangeOrNotIntegersAreArgumentErrors)
     };
     for (const auto& c : cases) {
         host.exits.clear();
-        const Reply reply = send(std::string(R"({"cmd":"plugin:process|exit","args":)") + c.args + "}");
+        const Reply reply =
+            send(std::string(R"({"cmd":"plugin:process|exit","args":)") + c.args + "}");
         if (c.code) {
             EXPECT_TRUE(reply.ok) << c.args;
             EXPECT_EQ(host.exits, std::vector<int>{*c.code}) << c.args;
@@ -123,8 +127,9 @@ TEST_F(RouterTest, EveryOtherCommandIsRefusedAndNothingRuns) {
          {"plugin:process|restart", "plugin:opener|open_url", "plugin:opener|open_path",
           "plugin:opener|reveal_item_in_dir", "plugin:app|name", "plugin:window|set_title",
           "plugin:event|listen", "plugin:nothing|here", "plugin:process|exit|more", "exit", ""}) {
-        const std::string payload = std::string(R"({"cmd":")") + command +
-                                    R"(","args":{"url":"https://example.com/","code":1,"paths":["/"]}})";
+        const std::string payload =
+            std::string(R"({"cmd":")") + command +
+            R"(","args":{"url":"https://example.com/","code":1,"paths":["/"]}})";
         expect_refusal(send(payload), command);
     }
     EXPECT_TRUE(host.nothing_happened());
@@ -133,8 +138,9 @@ TEST_F(RouterTest, EveryOtherCommandIsRefusedAndNothingRuns) {
 TEST_F(RouterTest, TheCallerIsWhatTheBackEndSaysNotWhatThePageWrites) {
     const std::string exit = R"({"cmd":"plugin:process|exit","args":{"code":1},"origin":")" +
                              std::string(GAME_PAGE) + R"(","window":"main"})";
-    for (const char* url : {"https://evil.test/", "https://sub.ostrelia.tolva.fr/",
-                            "http://ostrelia.tolva.fr/", "about:blank", "https://ostrelia.tolva.fr.evil/"}) {
+    for (const char* url :
+         {"https://evil.test/", "https://sub.ostrelia.tolva.fr/", "http://ostrelia.tolva.fr/",
+          "about:blank", "https://ostrelia.tolva.fr.evil/"}) {
         expect_refusal(send(exit, CallOrigin::Remote(url)), "plugin:process|exit");
     }
     expect_refusal(send(exit, CallOrigin::Local(), "other"), "plugin:process|exit");
@@ -205,8 +211,9 @@ TEST(RouterServices, AGrantedCommandOfAServiceThatIsNotRegisteredDoesNotExist) {
     tables.grants["plugin:window|set_title"].push_back(grant(shell::LocalCaller{}));
     shell::PageCallRouter router(tables);
     std::string answer;
-    router.handle_page_call({"main", "main", CallOrigin::Local(), R"({"cmd":"plugin:window|set_title"})"},
-                            [&](bool, std::string json) { answer = json; });
+    router.handle_page_call(
+        {"main", "main", CallOrigin::Local(), R"({"cmd":"plugin:window|set_title"})"},
+        [&](bool, std::string json) { answer = json; });
     EXPECT_EQ(answer, R"("command plugin:window|set_title not found")");
 }
 

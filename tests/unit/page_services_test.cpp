@@ -34,12 +34,18 @@ TEST(WildcardMatches, Table) {
         const char* text;
         bool match;
     } cases[] = {
-        {"https://*", "https://example.com/", true}, {"https://*", "https://", true},
-        {"https://*", "http://example.com", false},  {"mailto:*", "mailto:a@b", true},
-        {"mailto:*", "xmailto:a@b", false},          {"*", "", true},
-        {"a*b*c", "aXXbYYc", true},                  {"a*b*c", "aXXbYY", false},
-        {"exact", "exact", true},                    {"exact", "exactly", false},
-        {"*.png", "/x/y.png", true},                 {"*a*a*a*a*b", many_a.c_str(), false},
+        {"https://*", "https://example.com/", true},
+        {"https://*", "https://", true},
+        {"https://*", "http://example.com", false},
+        {"mailto:*", "mailto:a@b", true},
+        {"mailto:*", "xmailto:a@b", false},
+        {"*", "", true},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"exact", "exact", true},
+        {"exact", "exactly", false},
+        {"*.png", "/x/y.png", true},
+        {"*a*a*a*a*b", many_a.c_str(), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shell::wildcard_matches(c.form, c.text), c.match) << c.form << " / " << c.text;
@@ -47,9 +53,8 @@ TEST(WildcardMatches, Table) {
 }
 
 TEST(OpenerScope, DenyWinsAndForeignEntriesMatchNothing) {
-    shell::ServiceScope service{{{{"url", "https://*"}}, {{"path", "*"}}, nlohmann::json("https://*"),
-                                 {{"url", 3}}},
-                                {}};
+    shell::ServiceScope service{
+        {{{"url", "https://*"}}, {{"path", "*"}}, nlohmann::json("https://*"), {{"url", 3}}}, {}};
     shell::ServiceScope command{{}, {{{"url", "https://evil.test/*"}}}};
     std::vector<const shell::ServiceScope*> scopes{&service};
     EXPECT_TRUE(shell::opener_scope_allows(scopes, "url", "https://evil.test/x"));
@@ -62,7 +67,7 @@ TEST(OpenerScope, DenyWinsAndForeignEntriesMatchNothing) {
 }
 
 class OpenerCommands : public ::testing::Test {
-protected:
+  protected:
     OpenerCommands() { EXPECT_FALSE(opener.initialize(host)); }
     FakeServiceHost host;
     shell::OpenerService opener;

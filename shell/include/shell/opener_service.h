@@ -1,12 +1,11 @@
 #pragma once
 // The external-opener service: hands URLs and paths to the system's default handlers.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/service.h"
 
@@ -35,7 +34,7 @@ bool wildcard_matches(std::string_view form, std::string_view text);
 // optional `with`) and "reveal_item_in_dir" (`paths`: a list of paths, or a single path). Each
 // is checked against the scopes handed with the call before anything opens.
 class OpenerService final : public Service {
-public:
+  public:
     explicit OpenerService(OpenerOptions options = {}) : options_(options) {}
 
     std::string_view key() const override { return "opener"; }
@@ -50,7 +49,7 @@ public:
 
     const OpenerOptions& options() const { return options_; }
 
-private:
+  private:
     CommandOutcome open_url_command(const CommandCall& call);
     CommandOutcome open_path_command(const CommandCall& call);
     CommandOutcome reveal_command(const CommandCall& call);

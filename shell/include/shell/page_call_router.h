@@ -20,7 +20,7 @@ struct PageCallLimits {
 };
 
 class PageCallRouter final : public PageCallSink {
-public:
+  public:
     explicit PageCallRouter(const AccessTables& tables, PageCallLimits limits = {});
 
     // The router does not own the services; they must outlive it. A second service with the same
@@ -29,7 +29,7 @@ public:
 
     void handle_page_call(PageCallRequest request, PageCallReply reply) override;
 
-private:
+  private:
     PageCallDecision authorize(std::string_view command, const PageCallRequest& request);
 
     const AccessTables& tables_;

@@ -1,11 +1,10 @@
 #pragma once
 // The process-control service: page commands that end or restart the client.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/service.h"
 
@@ -24,12 +23,12 @@ ExitCode exit_code_argument(const nlohmann::json& args);
 // Key "process": "exit" (argument `code`) ends the client with that status; "restart" starts a
 // new instance and ends this one.
 class ProcessService final : public Service {
-public:
+  public:
     std::string_view key() const override { return "process"; }
     std::optional<std::string> initialize(ServiceHost& host) override;
     CommandOutcome invoke(const CommandCall& call) override;
 
-private:
+  private:
     ServiceHost* host_ = nullptr;
 };
 

@@ -82,7 +82,7 @@ struct Options {
 
 // Serves the real table with the real policy; the test variants spoil one part of the header.
 class ViewServer {
-public:
+  public:
     ViewServer(const shell::ClientContext& context, std::string broken)
         : inner_(context.assets, context.config.csp.value_or("")), broken_(std::move(broken)) {}
 
@@ -100,7 +100,7 @@ public:
         return response;
     }
 
-private:
+  private:
     shell::LocalAssetServer inner_;
     std::string broken_;
 };
@@ -152,12 +152,12 @@ void on_state(GObject* source, GAsyncResult* result, gpointer data) {
         webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(app->view);
     const std::string extra =
-        std::string(",\"uri\":") + json_text(view_uri(app->view)) +
-        ",\"historyLength\":" +
+        std::string(",\"uri\":") + json_text(view_uri(app->view)) + ",\"historyLength\":" +
         std::to_string(g_list_length(webkit_back_forward_list_get_back_list(history)) +
                        g_list_length(webkit_back_forward_list_get_forward_list(history)) + 1) +
         ",\"canGoBack\":" + (webkit_web_view_can_go_back(app->view) ? "true" : "false") +
-        ",\"held\":" + json_text(app->held_uri) + ",\"navigations\":" + json_list(app->navigations, false) +
+        ",\"held\":" + json_text(app->held_uri) +
+        ",\"navigations\":" + json_list(app->navigations, false) +
         ",\"served\":" + json_list(app->served, false);
     if (value == nullptr) {
         reply("{\"error\":" + json_text(error ? error->message : "no value") + extra + "}");
@@ -270,8 +270,10 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
 int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--break") == 0 && i + 1 < argc) options.broken = argv[++i];
-        else if (std::strcmp(argv[i], "--hold-handover") == 0) options.hold_handover = true;
+        if (std::strcmp(argv[i], "--break") == 0 && i + 1 < argc)
+            options.broken = argv[++i];
+        else if (std::strcmp(argv[i], "--hold-handover") == 0)
+            options.hold_handover = true;
     }
     gtk_init(&argc, &argv);
 
@@ -291,11 +293,13 @@ int main(int argc, char** argv) {
     });
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler_in_world(content, "launcherView", WORLD);
-    g_signal_connect(content, "script-message-received::launcherView", G_CALLBACK(on_message), &app);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, "launcherView",
+                                                                         WORLD);
+    g_signal_connect(content, "script-message-received::launcherView", G_CALLBACK(on_message),
+                     &app);
     WebKitUserScript* observer = webkit_user_script_new_for_world(
-        OBSERVER_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-        WORLD, nullptr, nullptr);
+        OBSERVER_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, WORLD, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, observer);
     webkit_user_script_unref(observer);
 
