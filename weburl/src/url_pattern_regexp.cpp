@@ -125,7 +125,11 @@ std::optional<std::string_view> general_category(std::string_view name) {
     for (const auto& c : kCategories) {
         if (name == c.long_name || name == c.short_name) return c.short_name;
     }
+    // The other aliases of PropertyValueAliases.txt that ECMAScript accepts.
     if (name == "digit") return "Nd";
+    if (name == "Combining_Mark") return "M";
+    if (name == "punct") return "P";
+    if (name == "cntrl") return "Cc";
     return std::nullopt;
 }
 
