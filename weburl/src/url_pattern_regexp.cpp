@@ -2,8 +2,17 @@
 // "u" flag, as the URL Pattern Standard compiles them) into RE2 syntax.
 //
 // RE2 runs in linear time but is not ECMAScript: every construct is translated deliberately to
-// the RE2 form with the same meaning, and anything without one (lookaround, backreferences, named
-// groups, class set operations) is rejected rather than passed through.
+// the RE2 form with the same meaning, and anything without one is rejected rather than passed
+// through. What differs from a browser:
+// - refused ("regular expression not supported"): lookahead, lookbehind, backreferences, named
+//   groups, group modifiers, nested classes and class set operations (the v flag's), lone
+//   surrogates, repetition counts above 1000, \P{...},  and \B with ignoreCase, properties RE2
+//   lacks (binary properties, Script_Extensions, short script aliases, C/Other and Cn, whose
+//   ECMAScript sets include unassigned code points);
+// - translated: "." and [^] to explicit sets, \d \s \w \D \S \W to ECMAScript's own sets, ^ and $
+//   to text anchors;
+// - kept as RE2 does it: case folding (Unicode simple folding) and the Unicode version of the
+//   \p tables are RE2's; syntax the u flag accepts but the v flag refuses ("[(]") is accepted.
 
 #include <re2/re2.h>
 
