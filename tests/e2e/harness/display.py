@@ -28,6 +28,12 @@ def need(tool):
     return path
 
 
+def _value(xprop_output):
+    """The value in xprop's "NAME(TYPE) = value" or "NAME(TYPE): value", or None if unset."""
+    match = re.match(r"^[^(\s]+\([^)]*\)\s*(?:=|:)\s*(.*)", xprop_output, re.S)
+    return match.group(1).strip() if match else None
+
+
 @dataclass
 class Geometry:
     x: int
@@ -115,12 +121,12 @@ class Display:
     # Queries.
 
     def root_property(self, name):
-        out = self._x(need("xprop"), "-root", name, check=False)
-        return None if "not found" in out or "=" not in out else out.split("=", 1)[1].strip()
+        return _value(self._x(need("xprop"), "-root", name, check=False))
 
     def property(self, window, name):
+        """xprop's whole text for the property, or None when the window does not have it."""
         out = self._x(need("xprop"), "-id", str(window), name, check=False)
-        return None if "not found" in out or "=" not in out and ":" not in out else out
+        return out if _value(out) is not None else None
 
     def work_area(self):
         """(x, y, width, height): the WM's announced work area, or the whole screen without one."""
@@ -134,10 +140,9 @@ class Display:
 
     def frame_extents(self, window):
         """(left, right, top, bottom) of the frame the WM drew around `window`."""
-        out = self.property(window, "_NET_FRAME_EXTENTS")
-        if not out or "=" not in out:
-            return (0, 0, 0, 0)
-        return tuple(int(v) for v in out.split("=", 1)[1].split(","))
+        value = _value(self._x(need("xprop"), "-id", str(window), "_NET_FRAME_EXTENTS",
+                               check=False))
+        return tuple(int(v) for v in value.split(",")) if value else (0, 0, 0, 0)
 
     def geometry(self, window):
         """The client area of `window` in root coordinates, read with xwininfo."""

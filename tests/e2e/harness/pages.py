@@ -5,11 +5,13 @@ import html as _html
 
 REPORT_JS = """
 function report(fields) {
-  var query = new URLSearchParams(fields).toString();
+  // From the origin, not the page's URL: fetch refuses URLs that carry user information.
+  var url = location.protocol + '//' + location.host + '/report?' +
+      new URLSearchParams(fields).toString();
   try {
-    fetch('/report?' + query, {method: 'GET', cache: 'no-store', keepalive: true});
+    fetch(url, {method: 'GET', cache: 'no-store', keepalive: true});
   } catch (e) {
-    new Image().src = '/report?' + query;
+    new Image().src = url;
   }
 }
 """
