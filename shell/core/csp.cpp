@@ -73,9 +73,11 @@ void amend_directive(std::vector<std::string>& directives, std::string_view name
     });
     if (it == directives.end()) it = directives.insert(directives.end(), std::string(name));
 
-    const auto existing = tokens(*it);
+    // Copies: the directive text grows below.
+    const auto views = tokens(*it);
+    const std::vector<std::string> existing(views.begin(), views.end());
     const auto has = [&](std::string_view source, bool keyword) {
-        return std::any_of(existing.begin() + 1, existing.end(), [&](std::string_view token) {
+        return std::any_of(existing.begin() + 1, existing.end(), [&](const std::string& token) {
             return keyword ? iequals(token, source) : token == source;
         });
     };

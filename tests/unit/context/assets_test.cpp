@@ -187,6 +187,8 @@ TEST(PolicyAmendment, Cases) {
          "style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline' 'sha256-s'", ""},
         {"'self' added first when missing", "script-src 'unsafe-inline'", {script_hash}, "",
          "script-src 'unsafe-inline' 'self' 'sha256-s'", ""},
+        {"a source already there is not repeated", "script-src 'unsafe-inline' 'sha256-s'",
+         {script_hash}, "", "script-src 'unsafe-inline' 'sha256-s' 'self'", ""},
         {"'self' in any case counts", "script-src 'SELF'", {script_hash}, "",
          "script-src 'SELF' 'sha256-s'", ""},
         {"nonce then hash", "script-src 'self'", {script_hash}, "<script nonce=\"" + script_ph + "\">",
