@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const shell::HttpResponse response = server.serve(path);
     if (response.status != 200 && response.status != 404) __builtin_trap();
 
-    const shell::AssetTable fuzzed({{"/x.html", {data + (size - rest.size()), rest.size()}}}, {}, {});
+    const shell::AssetTable fuzzed({{"/x.html", {data + (size - rest.size()), rest.size()}}}, {},
+                                   {});
     (void)fuzzed.get("/x.html");
 
     std::string page(rest);

@@ -30,7 +30,8 @@ bool grant_applies(const CommandGrant& grant, std::string_view window_label,
 PageCallDecision refused(std::string_view command) {
     PageCallDecision decision;
     decision.outcome = PageCallDecision::Outcome::Refused;
-    decision.error = std::string(command) + " not allowed: the access-control list does not allow it";
+    decision.error =
+        std::string(command) + " not allowed: the access-control list does not allow it";
     return decision;
 }
 
@@ -80,16 +81,19 @@ PageCallDecision authorize_page_call(const AccessTables& tables, std::string_vie
     decision.outcome = PageCallDecision::Outcome::Allowed;
     for (const CommandGrant* grant : decision.grants) {
         if (!grant->scope) continue;
-        if (auto it = tables.command_scopes.find(*grant->scope); it != tables.command_scopes.end()) {
+        if (auto it = tables.command_scopes.find(*grant->scope);
+            it != tables.command_scopes.end()) {
             decision.scopes.push_back(&it->second);
         }
     }
-    if (const ServiceScope* scope = service_scope(tables, command)) decision.scopes.push_back(scope);
+    if (const ServiceScope* scope = service_scope(tables, command))
+        decision.scopes.push_back(scope);
     return decision;
 }
 
 weburl::Expected<RemoteCaller> make_remote_caller(std::string_view pattern_text) {
-    const auto parsed = weburl::UrlPattern::create(weburl::UrlPatternInput{std::string(pattern_text)});
+    const auto parsed =
+        weburl::UrlPattern::create(weburl::UrlPatternInput{std::string(pattern_text)});
     if (!parsed) {
         return weburl::Error{"invalid remote URL pattern \"" + std::string(pattern_text) +
                              "\": " + parsed.error().description};

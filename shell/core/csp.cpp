@@ -9,7 +9,9 @@
 namespace shell {
 namespace {
 
-bool is_csp_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool is_csp_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && is_csp_space(text.front())) text.remove_prefix(1);

@@ -43,6 +43,8 @@ std::uint64_t draw_nonce() {
 
 }  // namespace
 
-NonceSource system_nonce_source() { return draw_nonce; }
+NonceSource system_nonce_source() {
+    return draw_nonce;
+}
 
 }  // namespace shell

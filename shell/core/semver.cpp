@@ -30,7 +30,8 @@ bool valid_identifiers(std::string_view text, bool numeric_rule) {
         for (char c : part) {
             if (!is_identifier_char(c)) return false;
         }
-        if (numeric_rule && all_digits(part) && part.size() > 1 && part.front() == '0') return false;
+        if (numeric_rule && all_digits(part) && part.size() > 1 && part.front() == '0')
+            return false;
         if (dot == std::string_view::npos) return true;
         text.remove_prefix(dot + 1);
     }

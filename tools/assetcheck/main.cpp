@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     const shell::LocalAssetServer server(context->assets, context->config.csp.value_or(""));
     const shell::HttpResponse response = server.serve(argv[1]);
 
-    std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
+    std::string out =
+        "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
     for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
     out += "\r\n";
     out += response.body;

@@ -49,16 +49,16 @@ const CallCase kCalls[] = {
      Outcome::Refused, -1},
     {"about:blank", "plugin:process|exit", "main", "main", false, "about:blank", Outcome::Refused,
      -1},
-    {"local page, other window", "plugin:process|exit", "other", "main", true, "",
-     Outcome::Refused, -1},
+    {"local page, other window", "plugin:process|exit", "other", "main", true, "", Outcome::Refused,
+     -1},
     {"game page, other window", "plugin:process|exit", "other", "main", false,
      "https://ostrelia.tolva.fr/", Outcome::Refused, -1},
     {"window label case", "plugin:process|exit", "Main", "Main", true, "", Outcome::Refused, -1},
     {"window label prefix", "plugin:process|exit", "main2", "main2", true, "", Outcome::Refused,
      -1},
     {"restart, local", "plugin:process|restart", "main", "main", true, "", Outcome::Refused, -1},
-    {"restart, game", "plugin:process|restart", "main", "main", false,
-     "https://ostrelia.tolva.fr/", Outcome::Refused, -1},
+    {"restart, game", "plugin:process|restart", "main", "main", false, "https://ostrelia.tolva.fr/",
+     Outcome::Refused, -1},
     {"open_url", "plugin:opener|open_url", "main", "main", false, "https://ostrelia.tolva.fr/",
      Outcome::Refused, -1},
     {"open_path", "plugin:opener|open_path", "main", "main", true, "", Outcome::Refused, -1},
@@ -75,8 +75,8 @@ const CallCase kCalls[] = {
     {"unprefixed from a local page", "exit", "main", "main", true, "", Outcome::Unchecked, -1},
     {"unprefixed from the game page", "exit", "main", "main", false, "https://ostrelia.tolva.fr/",
      Outcome::Refused, -1},
-    {"channel fetch", std::string_view(shell::CHANNEL_FETCH_COMMAND).data(), "other", "other", false,
-     "https://example.com/", Outcome::Unchecked, -1},
+    {"channel fetch", std::string_view(shell::CHANNEL_FETCH_COMMAND).data(), "other", "other",
+     false, "https://example.com/", Outcome::Unchecked, -1},
 };
 
 TEST(PageCallAccess, BuiltInTablesAnswerEachCall) {
@@ -84,7 +84,8 @@ TEST(PageCallAccess, BuiltInTablesAnswerEachCall) {
     const auto& exit_grants = tables.grants.at("plugin:process|exit");
     for (const CallCase& call : kCalls) {
         SCOPED_TRACE(call.what);
-        const auto origin = call.local ? shell::CallOrigin::Local() : shell::CallOrigin::Remote(call.url);
+        const auto origin =
+            call.local ? shell::CallOrigin::Local() : shell::CallOrigin::Remote(call.url);
         const auto decision =
             shell::authorize_page_call(tables, call.command, call.window, call.webview, origin);
         EXPECT_EQ(decision.outcome, call.outcome);
@@ -121,9 +122,10 @@ TEST(PageCallAccess, BuiltInTablesHoldExactlyTheTwoGrantsAndTheOpenerScope) {
     EXPECT_FALSE(tables.app_commands_declared);
     ASSERT_EQ(tables.service_scopes.size(), 1u);
     const auto& opener = tables.service_scopes.at("opener");
-    EXPECT_EQ(nlohmann::json(opener.allow),
-              nlohmann::json::parse(
-                  R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
+    EXPECT_EQ(
+        nlohmann::json(opener.allow),
+        nlohmann::json::parse(
+            R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
     EXPECT_TRUE(opener.deny.empty());
 }
 
@@ -165,7 +167,8 @@ TEST(PageCallAccess, DenyWebviewPatternsAndScopes) {
 
     auto one = shell::authorize_page_call(tables, "plugin:opener|open_url", "w", "other", local);
     ASSERT_EQ(one.grants.size(), 1u);
-    EXPECT_EQ(one.scopes, std::vector<const shell::ServiceScope*>{&tables.service_scopes.at("opener")});
+    EXPECT_EQ(one.scopes,
+              std::vector<const shell::ServiceScope*>{&tables.service_scopes.at("opener")});
 
     EXPECT_EQ(shell::authorize_page_call(tables, "plugin:window|title", "w", "w", local).outcome,
               Outcome::Refused);

@@ -1,10 +1,11 @@
 // The built-in context: identity, settings, policy text, catalogue and semantic versions.
+#include "client_context.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <set>
 
-#include "client_context.h"
 #include "ostrelia/game_host.h"
 #include "weburl/url.h"
 
@@ -28,10 +29,9 @@ TEST(ClientContext, BuildsWithEveryBuiltInValue) {
     EXPECT_TRUE(config.page_api);
     EXPECT_FALSE(config.asset_protocol);
     EXPECT_EQ(config.frontend_dist, "../dist");
-    EXPECT_EQ(config.bundle_icons,
-              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                        "icons/128x128@2x.png", "icons/icon.icns",
-                                        "icons/icon.ico"}));
+    EXPECT_EQ(config.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                             "icons/128x128@2x.png",
+                                                             "icons/icon.icns", "icons/icon.ico"}));
     EXPECT_TRUE(config.bundle_active);
     EXPECT_FALSE(config.remove_unused_commands);
 
@@ -76,10 +76,12 @@ TEST(PermissionCatalogue, TwelveServicesWithTheirCounts) {
         const char* key;
         std::size_t commands, permissions, default_set;
     } const rows[] = {
-        {"core", 0, 0, 9},           {"core:app", 15, 30, 8},      {"core:event", 4, 8, 4},
-        {"core:image", 5, 10, 5},    {"core:menu", 22, 44, 22},    {"core:path", 8, 16, 8},
-        {"core:resources", 1, 2, 1}, {"core:tray", 12, 24, 12},    {"core:webview", 18, 36, 4},
-        {"core:window", 78, 156, 28}, {"opener", 3, 7, 3},         {"process", 2, 4, 2},
+        {"core", 0, 0, 9},           {"core:app", 15, 30, 8},
+        {"core:event", 4, 8, 4},     {"core:image", 5, 10, 5},
+        {"core:menu", 22, 44, 22},   {"core:path", 8, 16, 8},
+        {"core:resources", 1, 2, 1}, {"core:tray", 12, 24, 12},
+        {"core:webview", 18, 36, 4}, {"core:window", 78, 156, 28},
+        {"opener", 3, 7, 3},         {"process", 2, 4, 2},
     };
     ASSERT_EQ(catalogue.order.size(), std::size(rows));
     ASSERT_EQ(catalogue.services.size(), std::size(rows));
@@ -104,7 +106,8 @@ TEST(PermissionCatalogue, TwelveServicesWithTheirCounts) {
         EXPECT_EQ(service.permissions.size(), row.permissions);
         EXPECT_EQ(service.default_set.size(), row.default_set);
         if (std::string_view(row.key) != "core") {
-            for (const std::string& id : service.default_set) EXPECT_TRUE(service.permissions.contains(id)) << id;
+            for (const std::string& id : service.default_set)
+                EXPECT_TRUE(service.permissions.contains(id)) << id;
         }
     }
 
@@ -129,26 +132,29 @@ TEST(PermissionCatalogue, OpenerAndProcessPermissions) {
     const auto& opener = catalogue.services.at("opener");
     std::vector<std::string> ids;
     for (const auto& [id, entry] : opener.permissions) ids.push_back(id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"allow-default-urls", "allow-open-path",
-                                             "allow-open-url", "allow-reveal-item-in-dir",
-                                             "deny-open-path", "deny-open-url",
-                                             "deny-reveal-item-in-dir"}));
-    EXPECT_EQ(opener.default_set, (std::vector<std::string>{"allow-open-url", "allow-reveal-item-in-dir",
-                                                            "allow-default-urls"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"allow-default-urls", "allow-open-path", "allow-open-url",
+                                        "allow-reveal-item-in-dir", "deny-open-path",
+                                        "deny-open-url", "deny-reveal-item-in-dir"}));
+    EXPECT_EQ(opener.default_set,
+              (std::vector<std::string>{"allow-open-url", "allow-reveal-item-in-dir",
+                                        "allow-default-urls"}));
     const auto& urls = opener.permissions.at("allow-default-urls");
     EXPECT_TRUE(urls.commands_allowed.empty());
     EXPECT_TRUE(urls.commands_denied.empty());
     ASSERT_TRUE(urls.scope.has_value());
-    EXPECT_EQ(nlohmann::json(urls.scope->allow),
-              nlohmann::json::parse(
-                  R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
+    EXPECT_EQ(
+        nlohmann::json(urls.scope->allow),
+        nlohmann::json::parse(
+            R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
     EXPECT_TRUE(urls.scope->deny.empty());
     EXPECT_EQ(opener.permissions.at("deny-reveal-item-in-dir").commands_denied,
               std::vector<std::string>{"reveal_item_in_dir"});
 
     const auto& process = catalogue.services.at("process");
     EXPECT_EQ(process.default_set, (std::vector<std::string>{"allow-exit", "allow-restart"}));
-    EXPECT_EQ(process.permissions.at("allow-exit").commands_allowed, std::vector<std::string>{"exit"});
+    EXPECT_EQ(process.permissions.at("allow-exit").commands_allowed,
+              std::vector<std::string>{"exit"});
     EXPECT_EQ(process.permissions.at("deny-restart").commands_denied,
               std::vector<std::string>{"restart"});
 }

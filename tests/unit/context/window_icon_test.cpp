@@ -55,7 +55,8 @@ TEST(WindowIcon, Is32By32StraightRgbaWithTransparentCorners) {
 
 TEST(WindowIcon, EqualsTheDecoded32By32Images) {
     const shell::WindowIcon icon = ostrelia::default_window_icon();
-    for (const char* path : {SOURCE_DIR "/app/icons/group/32x32.png", SOURCE_DIR "/app/icons/32x32.png"}) {
+    for (const char* path :
+         {SOURCE_DIR "/app/icons/group/32x32.png", SOURCE_DIR "/app/icons/32x32.png"}) {
         SCOPED_TRACE(path);
         const DecodedPng png = decode_png(read_bytes(path));
         EXPECT_EQ(png.width, 32u);
@@ -79,8 +80,8 @@ TEST(IconGroup, SixPngImages8BitRgbaNotInterlaced) {
 
 // The committed images are the emblem as rendered now: a changed SVG needs scripts/render-icons.
 TEST(IconGroup, MatchesTheSvgAsRenderedNow) {
-    const std::string command = "rsvg-convert --width 32 --height 32 --format png " SOURCE_DIR
-                                "/dist/icon.svg";
+    const std::string command =
+        "rsvg-convert --width 32 --height 32 --format png " SOURCE_DIR "/dist/icon.svg";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe) GTEST_SKIP() << "rsvg-convert is not available";
     std::vector<std::uint8_t> bytes;

@@ -23,10 +23,28 @@ const std::vector<ServiceCommands>& core_services() {
         {"core:event", {"listen", "unlisten", "emit", "emit_to"}, 4},
         {"core:image", {"new", "from_bytes", "from_path", "rgba", "size"}, 5},
         {"core:menu",
-         {"new", "append", "prepend", "insert", "remove", "remove_at", "items", "get", "popup",
-          "create_default", "set_as_app_menu", "set_as_window_menu", "text", "set_text",
-          "is_enabled", "set_enabled", "set_accelerator", "is_checked", "set_checked", "set_icon",
-          "set_as_windows_menu", "set_as_help_menu"},
+         {"new",
+          "append",
+          "prepend",
+          "insert",
+          "remove",
+          "remove_at",
+          "items",
+          "get",
+          "popup",
+          "create_default",
+          "set_as_app_menu",
+          "set_as_window_menu",
+          "text",
+          "set_text",
+          "is_enabled",
+          "set_enabled",
+          "set_accelerator",
+          "is_checked",
+          "set_checked",
+          "set_icon",
+          "set_as_windows_menu",
+          "set_as_help_menu"},
          22},
         {"core:path",
          {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename",
@@ -111,9 +129,9 @@ shell::PermissionCatalogue permission_catalogue() {
     shell::PermissionCatalogue catalogue;
     catalogue.order = {"core"};
     catalogue.services["core"].default_set = {
-        "core:path:default",  "core:event:default",     "core:window:default",
-        "core:webview:default", "core:app:default",     "core:image:default",
-        "core:resources:default", "core:menu:default", "core:tray:default"};
+        "core:path:default",      "core:event:default", "core:window:default",
+        "core:webview:default",   "core:app:default",   "core:image:default",
+        "core:resources:default", "core:menu:default",  "core:tray:default"};
 
     for (const ServiceCommands& core : core_services()) {
         shell::ServicePermissions& service = catalogue.services[std::string(core.key)];
