@@ -40,10 +40,11 @@ if(CMAKE_CROSSCOMPILING)
     SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools/assetpack
     BINARY_DIR ${assetpack_host_dir}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    BUILD_ALWAYS ON  # the sub-build decides what changed; a new packer repacks
     BUILD_BYPRODUCTS ${assetpack_host_dir}/assetpack
     INSTALL_COMMAND "")
   set(assetpack_command ${assetpack_host_dir}/assetpack)
-  set(assetpack_dependency assetpack_host)
+  set(assetpack_dependency assetpack_host ${assetpack_host_dir}/assetpack)
 else()
   set(assetpack_command $<TARGET_FILE:assetpack>)
   set(assetpack_dependency assetpack)
