@@ -1,5 +1,5 @@
 # The launcher page in Chromium's engine, served as our local asset server serves it.
-if(TARGET assetcheck AND EXISTS /usr/bin/chromium)
+if(TARGET assetcheck)  # a missing chromium fails the test: it is a listed dependency
   add_test(NAME launcher_chromium
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/launcher_chromium.py
             --assetcheck $<TARGET_FILE:assetcheck>

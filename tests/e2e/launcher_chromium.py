@@ -34,10 +34,10 @@ BADGE_BACKGROUND = "rgb(239, 65, 53)"  # #ef4135
 def enter_private_network(argv):
     """Re-runs this script inside a new network namespace with only loopback up."""
     if os.environ.get("OSTRELIA_PRIVATE_NET") == "1":
-        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        subprocess.run([shutil.which("ip") or "/usr/sbin/ip", "link", "set", "lo", "up"],
+                       check=True)
         return None
-    env = dict(os.environ, OSTRELIA_PRIVATE_NET="1",
-               OSTRELIA_REAL_ROOT="1" if os.geteuid() == 0 else "0")
+    env = dict(os.environ, OSTRELIA_PRIVATE_NET="1")
     unshare = ["unshare", "--net"] if os.geteuid() == 0 else \
         ["unshare", "--user", "--map-root-user", "--net"]
     return subprocess.run(unshare + [sys.executable, os.path.abspath(__file__)] + argv,
@@ -160,12 +160,17 @@ class DevTools:
         os.close(to_browser_r)
         os.close(from_browser_w)
         self.buffer, self.next_id, self.events, self.session = b"", 0, [], None
-        targets = self.call("Target.getTargets")["targetInfos"]
-        page = next(t for t in targets if t["type"] == "page")
-        self.session = self.call("Target.attachToTarget", targetId=page["targetId"],
-                                 flatten=True)["sessionId"]
-        self.call("Page.enable")
-        self.call("Runtime.enable")
+        try:
+            targets = self.call("Target.getTargets")["targetInfos"]
+            page = next(t for t in targets if t["type"] == "page")
+            self.session = self.call("Target.attachToTarget", targetId=page["targetId"],
+                                     flatten=True)["sessionId"]
+            self.call("Page.enable")
+            self.call("Runtime.enable")
+        except BaseException:
+            self.process.kill()
+            self.process.wait()
+            raise
 
     def _read_message(self, deadline):
         while b"\0" not in self.buffer:
@@ -283,10 +288,12 @@ def run(args):
     servers = {v: AssetServer(args.assetcheck, v) for v in ("plain", "tampered", "wrong-nonce")}
     page = subprocess.run([args.assetcheck, "/"], check=True, capture_output=True).stdout
     game_host = re.search(rb'const GAME_URL = "https://([^/"]+)/', page)[1].decode()
-    as_root = os.environ.get("OSTRELIA_REAL_ROOT") == "1"
-    tools = DevTools(args.chromium, os.path.join(work, "profile"), game_host, as_root)
-    held = None
+    # Chromium refuses its sandbox to root, and in the user namespace that an ordinary user gets
+    # here it runs as the namespace's root too.
+    as_root = os.geteuid() == 0
+    tools, held = None, None
     try:
+        tools = DevTools(args.chromium, os.path.join(work, "profile"), game_host, as_root)
         # 1. No game server: the probe fails and the page shows Unreachable.
         tools.navigate(servers["plain"].origin + "/")
         state = wait_for(tools, lambda s: s["error"])
@@ -345,7 +352,8 @@ def run(args):
     finally:
         if held:
             held.close()
-        tools.close()
+        if tools:
+            tools.close()
         log = os.path.join(work, "chromium.log")
         if os.path.exists(log):
             shutil.copy(log, os.path.join(args.out, "chromium.log"))
