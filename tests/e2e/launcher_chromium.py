@@ -241,7 +241,7 @@ STATE = """(() => {
     retry: retry ? getComputedStyle(retry).display : null,
     badge: spinner ? getComputedStyle(spinner, "::after").content : null,
     badgeBackground: spinner ? getComputedStyle(spinner, "::after").backgroundColor : null,
-    background: getComputedStyle(document.body).backgroundColor,
+    background: document.body ? getComputedStyle(document.body).backgroundColor : null,
     scriptRan: typeof connect === "function",
   };
 })()"""
@@ -260,7 +260,14 @@ class Checks:
 def wait_for(tools, predicate, seconds=20):
     deadline = time.monotonic() + seconds
     while True:
-        state = tools.evaluate(STATE)
+        try:
+            state = tools.evaluate(STATE)
+        except RuntimeError:
+            # The document may be between navigations; look again.
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
+            continue
         if predicate(state) or time.monotonic() > deadline:
             return state
         time.sleep(0.1)
