@@ -3,7 +3,7 @@ page through the client's whole path (bench_pagecall_client, the client's own co
 and window, with the calls timed natively where they reach the UI process), next to the same
 number through WebKit's bare user-message mechanism (bench_pagecall_bare). Prints a table with
 the median and 99th percentile of each, and the client's memory (PSS of the UI process and its
-web processes) at the start and the end of the timed run.
+web processes) at the start of the timed run, its peak (sampled every half second) and at the end.
 
     python3 bench/pagecalls/run.py --client PATH --bare PATH --bare-extensions DIR [--calls N]
 """
@@ -54,7 +54,12 @@ def measure(name, cmd, env, work, srv):
         raise RuntimeError(f"{name}: the page did not start\n{program.stderr()[-2000:]}")
     time.sleep(0.5)
     start_kib = proc.tree_pss_kib(program.pid)
-    done = srv.wait_for_report(600, name="done")
+    samples = [start_kib]
+    deadline = time.monotonic() + 600
+    done = None
+    while done is None and time.monotonic() < deadline:
+        done = srv.wait_for_report(0.5, name="done")
+        samples.append(proc.tree_pss_kib(program.pid))
     if done is None:
         program.stop()
         raise RuntimeError(f"{name}: the run did not finish\n{program.stderr()[-2000:]}")
@@ -65,7 +70,8 @@ def measure(name, cmd, env, work, srv):
         program.stop()
     lines = [l for l in program.stdout().splitlines() if l.startswith("{")]
     result = json.loads(lines[-1]) if lines else {"error": "no result"}
-    result.update(start_kib=start_kib, end_kib=end_kib, page_total_ms=float(done["total"]))
+    result.update(start_kib=start_kib, end_kib=end_kib, max_kib=max(samples),
+                  page_total_ms=float(done["total"]))
     return result
 
 
@@ -106,13 +112,14 @@ def main():
     print(f"\npage-call round trips, {args.calls} sequential refused calls "
           f"(after {args.warmup} warm-up calls)")
     print(f"{'path':<8} {'median ms':>10} {'p99 ms':>8} {'mean ms':>8} "
-          f"{'PSS start MiB':>14} {'PSS end MiB':>12}")
+          f"{'PSS start MiB':>14} {'PSS peak MiB':>13} {'PSS end MiB':>12}")
     for r in results:
         if "error" in r:
             print(f"{r.get('name', '?'):<8} error: {r['error']}")
             continue
         print(f"{r['name']:<8} {r['median_ms']:>10.4f} {r['p99_ms']:>8.4f} {r['mean_ms']:>8.4f} "
-              f"{r['start_kib'] / 1024:>14.1f} {r['end_kib'] / 1024:>12.1f}")
+              f"{r['start_kib'] / 1024:>14.1f} {r['max_kib'] / 1024:>13.1f} "
+              f"{r['end_kib'] / 1024:>12.1f}")
     ok = [r for r in results if "error" not in r]
     if len(ok) == 2:
         print(f"client / bare, median: {ok[0]['median_ms'] / ok[1]['median_ms']:.2f}x")
