@@ -23,21 +23,12 @@ std::string origin_prefix() {
     return std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST);
 }
 
-HttpResponse refusal(int status, std::string reason) {
-    HttpResponse response;
-    response.status = status;
-    response.body = reason;
-    response.reason = std::move(reason);
-    response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
-    return response;
-}
-
 HttpResponse answer(const LocalResponder& responder, WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    if (uri == nullptr || !is_local_origin_uri(uri)) return refusal(404, "Not Found");
+    if (uri == nullptr || !is_local_origin_uri(uri)) return plain_response(404, "Not Found");
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const std::string_view verb = method != nullptr ? method : "GET";
-    if (verb != "GET" && verb != "HEAD") return refusal(405, "Method Not Allowed");
+    if (verb != "GET" && verb != "HEAD") return plain_response(405, "Method Not Allowed");
     const char* path = webkit_uri_scheme_request_get_path(request);
     HttpResponse response = responder(path != nullptr && *path != '\0' ? path : "/");
     if (verb == "HEAD") response.body.clear();

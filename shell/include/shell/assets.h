@@ -65,6 +65,8 @@ std::string amend_policy(std::string_view policy, const std::vector<PolicyHash>&
 
 // Request path to asset key: "/" gives "/index.html"; percent-decoded; one trailing "/" ignored.
 std::string asset_key_for_path(std::string_view request_path);
+// A plain-text answer whose body is its reason phrase, for paths and methods that get no file.
+HttpResponse plain_response(int status, std::string reason);
 std::string_view content_type_for_key(std::string_view key);
 
 // Serves the table: HTML pages get the policy header with their hashes and fresh nonces.
