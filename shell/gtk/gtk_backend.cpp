@@ -28,6 +28,17 @@ std::optional<std::string> executable_folder() {
     return std::string(folder.get());
 }
 
+// The stand-in of a navigation the gate stopped: nothing, answered here.
+void answer_refused(WebKitURISchemeRequest* request, gpointer) {
+    GInputStream* empty = g_memory_input_stream_new();
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(empty, 0);
+    webkit_uri_scheme_response_set_status(response, 204, "No Content");
+    webkit_uri_scheme_response_set_content_type(response, "text/plain");
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(empty);
+}
+
 std::string join(const std::string& a, const std::string& b) {
     GCharPtr joined(g_build_filename(a.c_str(), b.c_str(), nullptr));
     return joined.get();
@@ -108,6 +119,8 @@ std::optional<std::string> GtkBackend::init() {
 
     g_signal_connect(web_context_.get(), "initialize-web-extensions", G_CALLBACK(on_initialize_extensions), this);
     register_local_origin(web_context_.get(), assets_);
+    webkit_web_context_register_uri_scheme(web_context_.get(), protocol::REFUSED_SCHEME, answer_refused,
+                                           nullptr, nullptr);
     return std::nullopt;
 }
 

@@ -203,6 +203,34 @@ bool WebWindow::decide_main_frame_navigation(std::string_view url) {
     return go_on;
 }
 
+// The web engine does not say here which frame navigates. A new main-frame request is decided by
+// the web process's gate before it leaves (where the frame is known); sub-frames load as their
+// pages ask. Decided here instead:
+// - redirects, which the engine marks with the request's destination (Sec-Fetch-Dest) when the
+//   target is secure: "document" is the main frame; a redirect without it (to a target that is
+//   not secure) cannot be placed and is refused, in any frame;
+// - targets that the engine shows without a request (about:, data:, blob:, javascript:), which
+//   never meet the gate: they are put to the policy as if the main frame navigated, so a frame
+//   cannot load them unless the policy allows them.
+bool WebWindow::decide_navigation_action(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (!uri) return false;
+    if (webkit_navigation_action_is_redirect(action)) {
+        SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+        const char* destination = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+        if (!destination) return false;
+        if (std::string_view(destination) != "document") return true;
+        return decide_main_frame_navigation(uri);
+    }
+    const char* scheme = g_uri_peek_scheme(uri);
+    const std::string_view without_request[] = {"about", "data", "blob", "javascript"};
+    for (auto name : without_request) {
+        if (scheme && name == scheme) return decide_main_frame_navigation(uri);
+    }
+    return true;
+}
+
 // A page may not open a second window. The target is put to the same policy as a navigation of
 // this window, and shown here when allowed, but only when the request comes from a document of
 // the main frame's origin: the web engine does not say which frame asked, and a frame of that
@@ -224,11 +252,15 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
                                      WebKitPolicyDecisionType type, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-        // Main-frame requests are decided by the web process's gate before they leave it, where
-        // the frame is known; sub-frames load as their pages ask.
-        webkit_policy_decision_use(decision);
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        if (self->decide_navigation_action(webkit_navigation_policy_decision_get_navigation_action(navigation))) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
         return TRUE;
+    }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         webkit_policy_decision_ignore(decision);
@@ -251,8 +283,10 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     return FALSE;
 }
 
-GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-    return nullptr;  // never a second window; new-window requests were decided above
+// window.open comes here without a new-window decision first.
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    static_cast<WebWindow*>(data)->decide_new_window(action);
+    return nullptr;  // never a second window
 }
 
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {

@@ -53,6 +53,7 @@ private:
     void set_icon(const std::optional<WindowIcon>& icon);
     void place(const FrameExtents& frame);
     void replace_for_frame();
+    bool decide_navigation_action(WebKitNavigationAction* action);
     bool decide_new_window(WebKitNavigationAction* action);
     void page_call(WebKitUserMessage* message);
 

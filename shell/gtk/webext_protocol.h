@@ -16,8 +16,11 @@
 // named in the extension's initialisation data "(ss)" (socket name, token), and first writes the
 // token and "\n". For every request that belongs to a main-frame navigation (first request or
 // redirect) it then writes "<page id> <byte length>\n<url>" and waits for "1\n" (go on) or "0\n"
-// (cancel the request before it leaves the web process). No answer in time, a closed socket, or
-// a longer URL than MAX_GATE_URL_BYTES: the request is cancelled.
+// (stop the navigation before its request leaves the web process). No answer in time, a closed
+// socket, or a longer URL than MAX_GATE_URL_BYTES: the navigation is stopped. A stopped request is
+// turned into one for REFUSED_URL, which the UI process answers locally with an empty 204 and
+// whose response it then ignores, so that the current document stays as it was (cancelling the
+// request outright would replace it with an empty document).
 
 #include <cstddef>
 
@@ -32,6 +35,8 @@ inline constexpr std::size_t MAX_PAGE_MESSAGE_BYTES = 4 * 1024 * 1024;
 inline constexpr char INIT_DATA[] = "(ss)";
 inline constexpr std::size_t MAX_GATE_URL_BYTES = 4 * 1024 * 1024;
 inline constexpr int GATE_TIMEOUT_MS = 10000;
+inline constexpr char REFUSED_SCHEME[] = "ostrelia-refused";
+inline constexpr char REFUSED_URL[] = "ostrelia-refused://navigation/";
 
 inline constexpr char IPC_FUNCTION[] = "__OSTRELIA_IPC__";
 

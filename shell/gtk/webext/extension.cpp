@@ -82,10 +82,9 @@ private:
 
 // What tells a main-frame request apart, per page. The web engine names the destination of
 // secure requests (Sec-Fetch-Dest); for the others the page's address, which changes only for
-// the main frame and just before its first request, and the redirect chain of that request.
+// the main frame and just before its first request.
 struct PageState {
     std::optional<std::string> provisional;  // the main frame's new address, not yet requested
-    std::optional<std::string> main_request; // the main frame's request in flight
 };
 
 struct Extension {
@@ -108,21 +107,19 @@ PageState& page_state(WebKitWebPage* page) {
     return *state;
 }
 
+// Redirects are decided in the UI process, which sees their destination.
 bool is_main_frame_request(PageState& state, WebKitURIRequest* request, WebKitURIResponse* redirect) {
+    if (redirect) return false;
     const char* uri = webkit_uri_request_get_uri(request);
     if (!uri) return true;  // unknown: the gate decides
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
     const char* destination = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
     if (destination) return std::strcmp(destination, "document") == 0;
-    if (!redirect) {
-        if (state.provisional && *state.provisional == uri) {
-            state.provisional.reset();
-            return true;
-        }
-        return false;
+    if (state.provisional && *state.provisional == uri) {
+        state.provisional.reset();
+        return true;
     }
-    const char* from = webkit_uri_response_get_uri(redirect);
-    return from && state.main_request && *state.main_request == from;
+    return false;
 }
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirect, gpointer) {
@@ -131,12 +128,9 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
     const char* uri = webkit_uri_request_get_uri(request);
     const std::string target = uri ? uri : "";
     Gate* gate = extension().gate.get();
-    if (gate && gate->ask(webkit_web_page_get_id(page), target)) {
-        state.main_request = target;
-        return FALSE;
-    }
-    state.main_request.reset();
-    return TRUE;  // cancelled: the request never leaves this process
+    if (gate && gate->ask(webkit_web_page_get_id(page), target)) return FALSE;
+    webkit_uri_request_set_uri(request, protocol::REFUSED_URL);
+    return FALSE;  // the request never leaves this process
 }
 
 void on_uri_changed(WebKitWebPage* page, GParamSpec*, gpointer) {
