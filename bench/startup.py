@@ -6,7 +6,7 @@ the rounds alternate the programs (the order rotates each round). For each start
 
 - time to GET: from just before exec to the test server's receipt of the GET for the game URL;
 - memory: PSS summed over the program and every process below it (web, network, GPU, zygote
-  processes), read from /proc/<pid>/smaps_rollup once the page reports its load event (+0.5 s).
+  processes), read from /proc/<pid>/smaps_rollup once the page reports its load event (+1 s).
 
 It also gives the stripped size of our executable (a stripped copy) and of its web-process
 extension. Prints medians, min-max and the ratios ours / peer.
@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import case, desktop, display, hosts, pages, proc, sandbox, server  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
-SETTLE_AFTER_LOAD = 0.5
+SETTLE_AFTER_LOAD = 1.0
 GAME_PAGE = pages.page(body="<h1>Tolva Marvolen : Ostrelia</h1><p>Chargement de la partie</p>",
                        onload_script="report({name: 'loaded'});")
 

@@ -93,11 +93,10 @@ class LinkInterception(harness.E2ETestCase):
                 self.assertIsNotNone(clicked, "the click reached the page" + log)
                 self.assertEqual(clicked["prevented"],
                                  "true" if outcome == CANCELLED else "false", clicked)
-                if outcome == OPENED:
-                    self.assertEqual(self.profile.wait_opened(1), [href])
-                else:
-                    self.assertIsNotNone(self.server.wait_for_report(name="stayed"), log)
-                    self.assertEqual(self.profile.opened(), [], "nothing opens")
+                self.assertIsNotNone(self.server.wait_for_report(name="stayed", timeout=8),
+                                     "the game page stays" + log)
+                self.assertEqual(self.profile.wait_opened(1 if outcome == OPENED else 0),
+                                 [href] if outcome == OPENED else [], "opened by the system")
                 self.assertEqual(len(shown.windows(pid=client.pid)), 1, "never a second window")
                 self.assertEqual(self.server.reports(name="arrived"), [])
                 self.assertEqual([r["url"] for r in self.server.requests()

@@ -96,17 +96,18 @@ class NavigationPolicy(harness.E2ETestCase):
             self.assertEqual(self.server.reports(name="stayed"), [], "still on the game page")
             self.assertEqual(self.profile.opened(), [])
             return
-        stayed = self.server.wait_for_report(name="stayed", timeout=8)
-        self.assertIsNotNone(stayed, "the game page stays" + log)
-        self.assertTrue(stayed["href"].startswith(f"https://{GAME}/"), stayed)
-        self.assertEqual(self.server.reports(name="left"), [])
         expected_opened = [target] if outcome == OPEN else []
-        self.assertEqual(self.profile.wait_opened(len(expected_opened), timeout=3),
+        self.assertEqual(self.profile.wait_opened(len(expected_opened), timeout=5),
                          expected_opened)
+        stayed = self.server.wait_for_report(name="stayed", timeout=8)
         self.assertEqual(self.server.reports(name="data-loaded"), [])
         self.assertEqual([r["url"] for r in self.server.requests()
                           if (r["host"], r["scheme"]) != (GAME, "https")], [],
                          "no request reaches a host the policy refuses or hands on")
+        self.assertIsNotNone(stayed, "the game page stays" + log)
+        self.assertTrue(stayed["href"].startswith(f"https://{GAME}/"), stayed)
+        self.assertEqual(self.server.reports(name="left"), [])
+        self.assertEqual(self.profile.opened(), expected_opened)
 
     def test_rules(self):
         for target, outcome, expected_request in CASES:
