@@ -1,5 +1,8 @@
 // The GTK 3 + WebKitGTK back end: the event loop, the web engine's profile, the windows.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +40,15 @@ void answer_refused(WebKitURISchemeRequest* request, gpointer) {
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(empty);
+}
+
+// The web engine reports a failure it cannot recover from (an auxiliary process that does not
+// start) as a fatal GLib error, which would abort. End as any other fatal failure instead.
+void on_fatal_log(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
+    std::fprintf(stderr, "le moteur web s'est arrêté: %s%s%s\n", domain ? domain : "", domain ? ": " : "",
+                 message ? message : "");
+    std::fflush(stderr);
+    _exit(101);
 }
 
 std::string join(const std::string& a, const std::string& b) {
@@ -89,6 +101,10 @@ private:
 };
 
 std::optional<std::string> GtkBackend::init() {
+    for (const char* domain : {static_cast<const char*>(nullptr), "WebKit", "GLib", "GLib-GIO", "GLib-GObject"}) {
+        g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL), on_fatal_log,
+                          nullptr);
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         return "GTK ne peut pas s'initialiser: aucun affichage utilisable (DISPLAY)";
     }

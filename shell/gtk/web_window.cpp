@@ -211,7 +211,8 @@ bool WebWindow::decide_main_frame_navigation(std::string_view url) {
 //   not secure) cannot be placed and is refused, in any frame;
 // - targets that the engine shows without a request (about:, data:, blob:, javascript:), which
 //   never meet the gate: they are put to the policy as if the main frame navigated, so a frame
-//   cannot load them unless the policy allows them.
+//   cannot load them unless the policy allows them (about:srcdoc, which only a frame can show,
+//   excepted).
 bool WebWindow::decide_navigation_action(WebKitNavigationAction* action) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
@@ -223,6 +224,8 @@ bool WebWindow::decide_navigation_action(WebKitNavigationAction* action) {
         if (std::string_view(destination) != "document") return true;
         return decide_main_frame_navigation(uri);
     }
+    // A srcdoc document exists only inside a frame; the engine never shows it at the top.
+    if (std::string_view(uri) == "about:srcdoc") return true;
     const char* scheme = g_uri_peek_scheme(uri);
     const std::string_view without_request[] = {"about", "data", "blob", "javascript"};
     for (auto name : without_request) {
