@@ -64,7 +64,8 @@ std::vector<std::string> App::all_frame_scripts() const {
 
 std::optional<std::string> App::open_window(const WindowSpec& spec) {
     if (spec.label.empty()) return "a window needs a label";
-    if (std::find(window_labels_.begin(), window_labels_.end(), spec.label) != window_labels_.end()) {
+    if (std::find(window_labels_.begin(), window_labels_.end(), spec.label) !=
+        window_labels_.end()) {
         return "a window with the label `" + spec.label + "` already exists";
     }
     if (auto error = backend_->open_window(spec, all_frame_scripts())) return error;

@@ -1,11 +1,11 @@
 #pragma once
 // Owning wrappers for GLib and GObject references.
 
-#include <memory>
-#include <utility>
-
 #include <glib-object.h>
 #include <glib.h>
+
+#include <memory>
+#include <utility>
 
 namespace shell::gtk {
 
@@ -45,14 +45,14 @@ using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 
 // Receives a GError* out-parameter, as in call(&error.out()).
 class ErrorSlot {
-public:
+  public:
     GError** out() { return &raw_; }
     GErrorPtr take() { return GErrorPtr(std::exchange(raw_, nullptr)); }
     ~ErrorSlot() { take(); }
     explicit operator bool() const { return raw_ != nullptr; }
     const char* message() const { return raw_ ? raw_->message : ""; }
 
-private:
+  private:
     GError* raw_ = nullptr;
 };
 

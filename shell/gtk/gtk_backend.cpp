@@ -1,14 +1,13 @@
 // The GTK 3 + WebKitGTK back end: the event loop, the web engine's profile, the windows.
+#include <gtk/gtk.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "gobject_ptr.h"
 #include "local_origin.h"
@@ -45,8 +44,8 @@ void answer_refused(WebKitURISchemeRequest* request, gpointer) {
 // The web engine reports a failure it cannot recover from (an auxiliary process that does not
 // start) as a fatal GLib error, which would abort. End as any other fatal failure instead.
 void on_fatal_log(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
-    std::fprintf(stderr, "le moteur web s'est arrêté: %s%s%s\n", domain ? domain : "", domain ? ": " : "",
-                 message ? message : "");
+    std::fprintf(stderr, "le moteur web s'est arrêté: %s%s%s\n", domain ? domain : "",
+                 domain ? ": " : "", message ? message : "");
     std::fflush(stderr);
     _exit(101);
 }
@@ -57,7 +56,7 @@ std::string join(const std::string& a, const std::string& b) {
 }
 
 class GtkBackend final : public Backend {
-public:
+  public:
     explicit GtkBackend(const BackendSetup& setup)
         : context_(setup.context),
           page_calls_(setup.page_calls),
@@ -72,11 +71,11 @@ public:
     std::optional<std::string> init();
 
     ServiceHost& host() override { return host_; }
-    std::optional<std::string> open_window(const WindowSpec& spec,
-                                           const std::vector<std::string>& all_frame_scripts) override;
+    std::optional<std::string> open_window(
+        const WindowSpec& spec, const std::vector<std::string>& all_frame_scripts) override;
     weburl::Expected<int> run(std::function<std::optional<std::string>()> ready) override;
 
-private:
+  private:
     static void on_initialize_extensions(WebKitWebContext* web_context, gpointer self);
     void quit(int code);
     void fail(std::string message);
@@ -101,9 +100,10 @@ private:
 };
 
 std::optional<std::string> GtkBackend::init() {
-    for (const char* domain : {static_cast<const char*>(nullptr), "WebKit", "GLib", "GLib-GIO", "GLib-GObject"}) {
-        g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL), on_fatal_log,
-                          nullptr);
+    for (const char* domain :
+         {static_cast<const char*>(nullptr), "WebKit", "GLib", "GLib-GIO", "GLib-GObject"}) {
+        g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL),
+                          on_fatal_log, nullptr);
     }
     if (!gtk_init_check(nullptr, nullptr)) {
         return "GTK ne peut pas s'initialiser: aucun affichage utilisable (DISPLAY)";
@@ -114,8 +114,9 @@ std::optional<std::string> GtkBackend::init() {
     if (!g_file_test(join(extension_folder_, EXTENSION_FILE).c_str(), G_FILE_TEST_IS_REGULAR)) {
         return std::string("le module ") + EXTENSION_FILE + " manque à côté de l'exécutable";
     }
-    if (auto error = NavigationGate::open([this](std::uint64_t page, std::string_view url) { return decide(page, url); },
-                                          gate_)) {
+    if (auto error = NavigationGate::open(
+            [this](std::uint64_t page, std::string_view url) { return decide(page, url); },
+            gate_)) {
         return error;
     }
 
@@ -133,10 +134,11 @@ std::optional<std::string> GtkBackend::init() {
         webkit_website_data_manager_get_cookie_manager(data_manager_.get()),
         join(data_folder, "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
-    g_signal_connect(web_context_.get(), "initialize-web-extensions", G_CALLBACK(on_initialize_extensions), this);
+    g_signal_connect(web_context_.get(), "initialize-web-extensions",
+                     G_CALLBACK(on_initialize_extensions), this);
     register_local_origin(web_context_.get(), assets_);
-    webkit_web_context_register_uri_scheme(web_context_.get(), protocol::REFUSED_SCHEME, answer_refused,
-                                           nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(web_context_.get(), protocol::REFUSED_SCHEME,
+                                           answer_refused, nullptr, nullptr);
     return std::nullopt;
 }
 
@@ -155,13 +157,14 @@ bool GtkBackend::decide(std::uint64_t page_id, std::string_view url) {
     return false;  // a page we do not know goes nowhere
 }
 
-std::optional<std::string> GtkBackend::open_window(const WindowSpec& spec,
-                                                   const std::vector<std::string>& all_frame_scripts) {
+std::optional<std::string> GtkBackend::open_window(
+    const WindowSpec& spec, const std::vector<std::string>& all_frame_scripts) {
     WindowEvents events;
     events.closed = [this](const std::string&) { window_closed(); };
     events.engine_failed = [this](std::string message) { fail(std::move(message)); };
     windows_.push_back(std::make_unique<WebWindow>(spec, all_frame_scripts, web_context_.get(),
-                                                   context_.default_window_icon, page_calls_, std::move(events)));
+                                                   context_.default_window_icon, page_calls_,
+                                                   std::move(events)));
     return std::nullopt;
 }
 

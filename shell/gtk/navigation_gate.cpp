@@ -1,6 +1,8 @@
 #include "navigation_gate.h"
 
 #include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -9,9 +11,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-
-#include <glib-unix.h>
-#include <glib.h>
 
 #include "webext_protocol.h"
 
@@ -67,7 +66,8 @@ void write_reply(int fd, bool go_on) {
 
 NavigationGate::NavigationGate(Decide decide) : decide_(std::move(decide)) {}
 
-std::optional<std::string> NavigationGate::open(Decide decide, std::unique_ptr<NavigationGate>& out) {
+std::optional<std::string> NavigationGate::open(Decide decide,
+                                                std::unique_ptr<NavigationGate>& out) {
     std::unique_ptr<NavigationGate> gate(new NavigationGate(std::move(decide)));
     auto suffix = random_hex(8);
     auto token = random_hex(32);
@@ -83,7 +83,8 @@ std::optional<std::string> NavigationGate::open(Decide decide, std::unique_ptr<N
         ::listen(gate->listener_, 16) != 0) {
         return std::string("navigation gate socket: ") + std::strerror(errno);
     }
-    gate->listener_source_ = g_unix_fd_add(gate->listener_, G_IO_IN, &NavigationGate::on_listener, gate.get());
+    gate->listener_source_ =
+        g_unix_fd_add(gate->listener_, G_IO_IN, &NavigationGate::on_listener, gate.get());
     out = std::move(gate);
     return std::nullopt;
 }
@@ -150,9 +151,11 @@ gboolean NavigationGate::on_peer(int, GIOCondition condition, gpointer data) {
 bool NavigationGate::serve(Peer& peer) {
     for (;;) {
         auto newline = peer.buffer.find('\n');
-        if (newline == std::string::npos) return peer.buffer.size() <= MAX_HEADER_BYTES + protocol::MAX_GATE_URL_BYTES;
+        if (newline == std::string::npos)
+            return peer.buffer.size() <= MAX_HEADER_BYTES + protocol::MAX_GATE_URL_BYTES;
         if (!peer.authenticated) {
-            if (peer.buffer.compare(0, newline, token_) != 0 || newline != token_.size()) return false;
+            if (peer.buffer.compare(0, newline, token_) != 0 || newline != token_.size())
+                return false;
             peer.authenticated = true;
             peer.buffer.erase(0, newline + 1);
             continue;
@@ -165,7 +168,8 @@ bool NavigationGate::serve(Peer& peer) {
         std::uint64_t page_id = 0;
         std::size_t length = 0;
         auto [p1, e1] = std::from_chars(header.data(), header.data() + space, page_id);
-        auto [p2, e2] = std::from_chars(header.data() + space + 1, header.data() + header.size(), length);
+        auto [p2, e2] =
+            std::from_chars(header.data() + space + 1, header.data() + header.size(), length);
         if (e1 != std::errc{} || e2 != std::errc{} || p1 != header.data() + space ||
             p2 != header.data() + header.size() || length > protocol::MAX_GATE_URL_BYTES) {
             return false;

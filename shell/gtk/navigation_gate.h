@@ -2,6 +2,8 @@
 // The UI side of the navigation gate: web processes ask it, before a main-frame request leaves,
 // whether the navigation may go on (protocol in webext_protocol.h).
 
+#include <glib.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,12 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include <glib.h>
-
 namespace shell::gtk {
 
 class NavigationGate {
-public:
+  public:
     // `decide` runs on the main thread for each question: page id and target address.
     using Decide = std::function<bool(std::uint64_t page_id, std::string_view url)>;
 
@@ -28,7 +28,7 @@ public:
     const std::string& socket_name() const { return name_; }
     const std::string& token() const { return token_; }
 
-private:
+  private:
     struct Peer;
     explicit NavigationGate(Decide decide);
     static gboolean on_listener(int fd, GIOCondition condition, gpointer self);

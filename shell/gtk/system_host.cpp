@@ -30,14 +30,17 @@ std::string uri_for_target(std::string_view target) {
     return file_uri(text);
 }
 
-void SystemHost::exit(int code) { quit_(code); }
+void SystemHost::exit(int code) {
+    quit_(code);
+}
 
 std::optional<std::string> SystemHost::restart() {
     auto path = executable_path();
     if (!path) return "the executable's path is unknown";
     gchar* argv[] = {path->data(), nullptr};
     ErrorSlot error;
-    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, error.out())) {
+    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+                       error.out())) {
         return std::string("unable to start a new instance: ") + error.message();
     }
     quit_(0);
@@ -51,18 +54,21 @@ std::optional<std::string> SystemHost::open_with_system(std::string_view target,
     ErrorSlot error;
     if (!with) {
         // Synchronous: returns once the handler named by the XDG MIME configuration is started.
-        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out())) return std::string(error.message());
+        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out()))
+            return std::string(error.message());
         return std::nullopt;
     }
-    GObjectPtr<GAppInfo> app(g_app_info_create_from_commandline(std::string(*with).c_str(), nullptr,
-                                                                G_APP_INFO_CREATE_SUPPORTS_URIS, error.out()));
+    GObjectPtr<GAppInfo> app(g_app_info_create_from_commandline(
+        std::string(*with).c_str(), nullptr, G_APP_INFO_CREATE_SUPPORTS_URIS, error.out()));
     if (!app) return std::string(error.message());
     GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
-    if (!g_app_info_launch_uris(app.get(), &uris, nullptr, error.out())) return std::string(error.message());
+    if (!g_app_info_launch_uris(app.get(), &uris, nullptr, error.out()))
+        return std::string(error.message());
     return std::nullopt;
 }
 
-std::optional<std::string> SystemHost::reveal_in_file_manager(const std::vector<std::string>& paths) {
+std::optional<std::string> SystemHost::reveal_in_file_manager(
+    const std::vector<std::string>& paths) {
     if (paths.empty()) return "no item to reveal";
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
@@ -74,8 +80,8 @@ std::optional<std::string> SystemHost::reveal_in_file_manager(const std::vector<
     if (bus) {
         GVariantPtr result(g_dbus_connection_call_sync(
             bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-            "org.freedesktop.FileManager1", "ShowItems", arguments, nullptr,
-            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out()));
+            "org.freedesktop.FileManager1", "ShowItems", arguments, nullptr, G_DBUS_CALL_FLAGS_NONE,
+            5000, nullptr, error.out()));
         if (result) return std::nullopt;
     } else {
         g_variant_unref(g_variant_ref_sink(arguments));

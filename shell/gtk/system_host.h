@@ -12,7 +12,7 @@
 namespace shell::gtk {
 
 class SystemHost final : public ServiceHost {
-public:
+  public:
     // `quit` ends the event loop with a status.
     explicit SystemHost(std::function<void(int)> quit) : quit_(std::move(quit)) {}
 
@@ -20,9 +20,10 @@ public:
     std::optional<std::string> restart() override;
     std::optional<std::string> open_with_system(std::string_view target,
                                                 std::optional<std::string_view> with) override;
-    std::optional<std::string> reveal_in_file_manager(const std::vector<std::string>& paths) override;
+    std::optional<std::string> reveal_in_file_manager(
+        const std::vector<std::string>& paths) override;
 
-private:
+  private:
     std::function<void(int)> quit_;
 };
 

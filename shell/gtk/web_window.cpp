@@ -1,8 +1,7 @@
 #include "web_window.h"
 
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "gobject_ptr.h"
 #include "local_origin.h"
@@ -46,8 +45,9 @@ std::string reply_text(bool ok, const std::string& json) {
 
 void send_reply(WebKitUserMessage* message, const std::string& text) {
     webkit_user_message_send_reply(
-        message, webkit_user_message_new(protocol::PAGE_CALL_REPLY,
-                                         g_variant_new(protocol::PAGE_CALL_REPLY_PARAMS, text.c_str())));
+        message,
+        webkit_user_message_new(protocol::PAGE_CALL_REPLY,
+                                g_variant_new(protocol::PAGE_CALL_REPLY_PARAMS, text.c_str())));
 }
 
 std::string origin_of(std::string_view url) {
@@ -57,12 +57,12 @@ std::string origin_of(std::string_view url) {
 
 const char* termination_reason(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
-    case WEBKIT_WEB_PROCESS_CRASHED:
-        return "le processus web a planté";
-    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-        return "le processus web a dépassé sa limite de mémoire";
-    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-        return "le processus web a été arrêté";
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "le processus web a planté";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "le processus web a dépassé sa limite de mémoire";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "le processus web a été arrêté";
     }
     return "le processus web s'est arrêté";
 }
@@ -111,7 +111,9 @@ WebWindow::~WebWindow() {
     gtk_widget_destroy(window_);
 }
 
-std::uint64_t WebWindow::page_id() const { return destroyed_ ? 0 : webkit_web_view_get_page_id(view_); }
+std::uint64_t WebWindow::page_id() const {
+    return destroyed_ ? 0 : webkit_web_view_get_page_id(view_);
+}
 
 void WebWindow::install_scripts(WebKitUserContentManager* manager,
                                 const std::vector<std::string>& all_frame_scripts) {
@@ -122,7 +124,8 @@ void WebWindow::install_scripts(WebKitUserContentManager* manager,
         webkit_user_script_unref(script);
     };
     for (const auto& source : all_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
-    for (const auto& source : spec_.main_frame_scripts) add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    for (const auto& source : spec_.main_frame_scripts)
+        add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
 }
 
 void WebWindow::set_icon(const std::optional<WindowIcon>& icon) {
@@ -131,10 +134,9 @@ void WebWindow::set_icon(const std::optional<WindowIcon>& icon) {
         return;
     }
     GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
-    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                           static_cast<int>(icon->width),
-                                                           static_cast<int>(icon->height),
-                                                           static_cast<int>(icon->width * 4)));
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+        static_cast<int>(icon->height), static_cast<int>(icon->width * 4)));
     g_bytes_unref(bytes);
     gtk_window_set_icon(GTK_WINDOW(window_), pixbuf.get());
 }
@@ -142,7 +144,8 @@ void WebWindow::set_icon(const std::optional<WindowIcon>& icon) {
 void WebWindow::place(const FrameExtents& frame) {
     GdkMonitor* monitor = primary_monitor();
     if (!monitor) {
-        gtk_window_set_default_size(GTK_WINDOW(window_), spec_.inner_size.width, spec_.inner_size.height);
+        gtk_window_set_default_size(GTK_WINDOW(window_), spec_.inner_size.width,
+                                    spec_.inner_size.height);
         return;
     }
     GdkRectangle area{};
@@ -219,7 +222,8 @@ bool WebWindow::decide_navigation_action(WebKitNavigationAction* action) {
     if (!uri) return false;
     if (webkit_navigation_action_is_redirect(action)) {
         SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-        const char* destination = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+        const char* destination =
+            headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
         if (!destination) return false;
         if (std::string_view(destination) != "document") return true;
         return decide_main_frame_navigation(uri);
@@ -255,33 +259,36 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
                                      WebKitPolicyDecisionType type, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-        if (self->decide_navigation_action(webkit_navigation_policy_decision_get_navigation_action(navigation))) {
-            webkit_policy_decision_use(decision);
-        } else {
-            webkit_policy_decision_ignore(decision);
-        }
-        return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-        webkit_policy_decision_ignore(decision);
-        self->decide_new_window(webkit_navigation_policy_decision_get_navigation_action(navigation));
-        return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-        // A second lock: a main-frame document the gate did not let through is never shown.
-        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
-            const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-            if (!uri || !self->approved_.count(uri)) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+            if (self->decide_navigation_action(
+                    webkit_navigation_policy_decision_get_navigation_action(navigation))) {
+                webkit_policy_decision_use(decision);
+            } else {
                 webkit_policy_decision_ignore(decision);
-                return TRUE;
             }
+            return TRUE;
         }
-        return FALSE;
-    }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+            auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+            webkit_policy_decision_ignore(decision);
+            self->decide_new_window(
+                webkit_navigation_policy_decision_get_navigation_action(navigation));
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            // A second lock: a main-frame document the gate did not let through is never shown.
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+                const char* uri = webkit_uri_request_get_uri(
+                    webkit_response_policy_decision_get_request(response));
+                if (!uri || !self->approved_.count(uri)) {
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
+            }
+            return FALSE;
+        }
     }
     return FALSE;
 }
@@ -300,10 +307,12 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     self->approved_.clear();
 }
 
-void WebWindow::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+void WebWindow::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                              gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     if (self->events_.engine_failed) {
-        self->events_.engine_failed(std::string("le moteur web s'est arrêté: ") + termination_reason(reason));
+        self->events_.engine_failed(std::string("le moteur web s'est arrêté: ") +
+                                    termination_reason(reason));
     }
 }
 
@@ -344,8 +353,8 @@ void WebWindow::page_call(WebKitUserMessage* message) {
     request.origin = call_origin_for_document(frame_uri, LOCAL_SCHEME);
     request.payload.assign(text, text_length);
 
-    auto held = std::shared_ptr<WebKitUserMessage>(
-        WEBKIT_USER_MESSAGE(g_object_ref(message)), [](WebKitUserMessage* m) { g_object_unref(m); });
+    auto held = std::shared_ptr<WebKitUserMessage>(WEBKIT_USER_MESSAGE(g_object_ref(message)),
+                                                   [](WebKitUserMessage* m) { g_object_unref(m); });
     page_calls_.handle_page_call(std::move(request), [held](bool ok, std::string json) {
         send_reply(held.get(), reply_text(ok, json));
     });

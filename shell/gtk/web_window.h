@@ -1,6 +1,9 @@
 #pragma once
 // One native window: a GtkWindow holding a WebKitWebView.
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,9 +11,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "shell/context.h"
 #include "shell/geometry.h"
@@ -26,7 +26,7 @@ struct WindowEvents {
 };
 
 class WebWindow {
-public:
+  public:
     WebWindow(const WindowSpec& spec, const std::vector<std::string>& all_frame_scripts,
               WebKitWebContext* web_context, const std::optional<WindowIcon>& icon,
               PageCallSink& page_calls, WindowEvents events);
@@ -39,8 +39,9 @@ public:
     // A main-frame navigation, asked by the web process before its request leaves.
     bool decide_main_frame_navigation(std::string_view url);
 
-private:
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  private:
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*,
+                                     WebKitPolicyDecisionType, gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer);
     static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
@@ -49,7 +50,8 @@ private:
     static gboolean on_property_notify(GtkWidget*, GdkEventProperty*, gpointer);
     static gboolean on_map(GtkWidget*, GdkEvent*, gpointer);
 
-    void install_scripts(WebKitUserContentManager* manager, const std::vector<std::string>& all_frame_scripts);
+    void install_scripts(WebKitUserContentManager* manager,
+                         const std::vector<std::string>& all_frame_scripts);
     void set_icon(const std::optional<WindowIcon>& icon);
     void place(const FrameExtents& frame);
     void replace_for_frame();
@@ -60,8 +62,8 @@ private:
     WindowSpec spec_;
     PageCallSink& page_calls_;
     WindowEvents events_;
-    GtkWidget* window_ = nullptr;   // owned by GTK's toplevel list until destroyed
-    WebKitWebView* view_ = nullptr; // owned by window_
+    GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
+    WebKitWebView* view_ = nullptr;  // owned by window_
     std::optional<FrameExtents> placed_with_;
     bool placement_final_ = false;
     std::string committed_uri_;

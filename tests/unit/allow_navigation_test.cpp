@@ -60,7 +60,8 @@ struct PolicyFixture : ::testing::Test {
     std::unique_ptr<shell::App> app;
     void SetUp() override {
         shell::AppBuilder builder;
-        builder.service(std::make_unique<shell::OpenerService>(shell::OpenerOptions{.intercept_link_clicks = true}));
+        builder.service(std::make_unique<shell::OpenerService>(
+            shell::OpenerOptions{.intercept_link_clicks = true}));
         auto built = builder.build(shell::ClientContext{}, fake_backend_factory(state));
         ASSERT_TRUE(built);
         app = std::move(*built);

@@ -22,8 +22,10 @@ TEST(NativeMarker, IsTheExactText) {
 std::optional<std::string> run_setup(FakeBackendState& state, std::string_view host,
                                      std::unique_ptr<shell::App>& app_out) {
     shell::AppBuilder builder;
-    builder.service(std::make_unique<shell::OpenerService>(shell::OpenerOptions{.intercept_link_clicks = true}));
-    builder.setup([host = std::string(host)](shell::App& app) { return setup_game_window(app, host); });
+    builder.service(std::make_unique<shell::OpenerService>(
+        shell::OpenerOptions{.intercept_link_clicks = true}));
+    builder.setup(
+        [host = std::string(host)](shell::App& app) { return setup_game_window(app, host); });
     auto app = builder.build(shell::ClientContext{}, fake_backend_factory(state));
     if (!app) return app.error().description;
     app_out = std::move(*app);
@@ -57,7 +59,10 @@ TEST(SetupGameWindow, AGameHostThatDoesNotParseStopsWithItsMessage) {
     std::unique_ptr<shell::App> app;
     auto error = run_setup(state, "bad host", app);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->rfind("Failed to setup app: error encountered during setup hook: URL du jeu invalide: ", 0), 0u)
+    EXPECT_EQ(
+        error->rfind(
+            "Failed to setup app: error encountered during setup hook: URL du jeu invalide: ", 0),
+        0u)
         << *error;
     EXPECT_TRUE(state.windows.empty());
 }

@@ -18,7 +18,7 @@ struct FakeBackendState {
 };
 
 class FakeBackend final : public shell::Backend {
-public:
+  public:
     explicit FakeBackend(FakeBackendState& state) : state_(state) {}
     shell::ServiceHost& host() override { return state_.host; }
     std::optional<std::string> open_window(const shell::WindowSpec& spec,
@@ -33,12 +33,13 @@ public:
         return state_.exit_code;
     }
 
-private:
+  private:
     FakeBackendState& state_;
 };
 
 inline shell::BackendFactory fake_backend_factory(FakeBackendState& state) {
-    return [&state](const shell::BackendSetup&) -> weburl::Expected<std::unique_ptr<shell::Backend>> {
-        return std::unique_ptr<shell::Backend>(std::make_unique<FakeBackend>(state));
-    };
+    return
+        [&state](const shell::BackendSetup&) -> weburl::Expected<std::unique_ptr<shell::Backend>> {
+            return std::unique_ptr<shell::Backend>(std::make_unique<FakeBackend>(state));
+        };
 }

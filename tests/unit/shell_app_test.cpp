@@ -10,8 +10,9 @@ namespace shell {
 namespace {
 
 class RecordingService final : public Service {
-public:
-    RecordingService(std::string key, std::vector<std::string>& log, std::optional<std::string> error = {})
+  public:
+    RecordingService(std::string key, std::vector<std::string>& log,
+                     std::optional<std::string> error = {})
         : key_(std::move(key)), log_(log), error_(std::move(error)) {}
     std::string_view key() const override { return key_; }
     std::optional<std::string> initialize(ServiceHost&) override {
@@ -21,7 +22,7 @@ public:
     std::vector<std::string> page_scripts() const override { return {"script of " + key_}; }
     CommandOutcome invoke(const CommandCall&) override { return CommandOutcome::success(); }
 
-private:
+  private:
     std::string key_;
     std::vector<std::string>& log_;
     std::optional<std::string> error_;
@@ -67,9 +68,10 @@ TEST(App, AServiceThatFailsStopsTheBuild) {
 
 TEST(App, ABackendThatCannotStartStopsTheBuild) {
     AppBuilder builder;
-    auto app = builder.build(ClientContext{}, [](const BackendSetup&) -> weburl::Expected<std::unique_ptr<Backend>> {
-        return weburl::Error{"no display"};
-    });
+    auto app = builder.build(ClientContext{},
+                             [](const BackendSetup&) -> weburl::Expected<std::unique_ptr<Backend>> {
+                                 return weburl::Error{"no display"};
+                             });
     ASSERT_FALSE(app);
     EXPECT_EQ(app.error().description, "no display");
 }
@@ -82,7 +84,8 @@ TEST(App, SetupHookErrorsArePrefixed) {
     ASSERT_TRUE(app);
     auto status = (*app)->run();
     ASSERT_FALSE(status);
-    EXPECT_EQ(status.error().description, "Failed to setup app: error encountered during setup hook: boom");
+    EXPECT_EQ(status.error().description,
+              "Failed to setup app: error encountered during setup hook: boom");
 }
 
 TEST(App, WindowsGetEveryPageScriptAndUniqueLabels) {
@@ -119,8 +122,9 @@ TEST(App, WindowsGetEveryPageScriptAndUniqueLabels) {
     EXPECT_TRUE(spec.center);
     EXPECT_EQ(spec.overflow_margin, 3);
     EXPECT_EQ(spec.main_frame_scripts, (std::vector<std::string>{"marker"}));
-    EXPECT_EQ(state.all_frame_scripts[0],
-              (std::vector<std::string>{"core", "opener member", "process member", "script of opener"}));
+    EXPECT_EQ(
+        state.all_frame_scripts[0],
+        (std::vector<std::string>{"core", "opener member", "process member", "script of opener"}));
 }
 
 TEST(App, PageApiOffLeavesOnlyServiceScripts) {

@@ -19,17 +19,17 @@ NavigationDecision navigation_decision(const weburl::Url& target, std::string_vi
 
 bool allow_navigation(shell::App& app, const weburl::Url& target, std::string_view game_host) {
     switch (navigation_decision(target, game_host)) {
-    case NavigationDecision::Allow:
-        return true;
-    case NavigationDecision::OpenExternally:
-        // Registered before any window exists; its error is dropped on purpose.
-        if (auto* opener = app.service_as<shell::OpenerService>("opener")) {
-            const std::string text = target.serialize();
-            (void)opener->open_url(text);
-        }
-        return false;
-    case NavigationDecision::Refuse:
-        break;
+        case NavigationDecision::Allow:
+            return true;
+        case NavigationDecision::OpenExternally:
+            // Registered before any window exists; its error is dropped on purpose.
+            if (auto* opener = app.service_as<shell::OpenerService>("opener")) {
+                const std::string text = target.serialize();
+                (void)opener->open_url(text);
+            }
+            return false;
+        case NavigationDecision::Refuse:
+            break;
     }
     return false;
 }

@@ -20,7 +20,8 @@ inline constexpr std::string_view NATIVE_MARKER_SCRIPT =
 static_assert(NATIVE_MARKER_SCRIPT.size() == 144);
 
 inline constexpr std::string_view WINDOW_TITLE = "Tolva Marvolen : Ostrelia";
-inline constexpr std::string_view LAUNCH_FAILURE = "impossible de lancer le client Tolva Marvolen : Ostrelia";
+inline constexpr std::string_view LAUNCH_FAILURE =
+    "impossible de lancer le client Tolva Marvolen : Ostrelia";
 inline constexpr std::string_view BAD_GAME_URL = "URL du jeu invalide";
 
 enum class NavigationDecision { Allow, OpenExternally, Refuse };

@@ -17,16 +17,21 @@ constexpr std::size_t CONTEXT_STACK_BYTES = 0x800000;  // 8 MiB
 
 }  // namespace
 
-weburl::Expected<int> run_client() { return run_client(GAME_HOST); }
+weburl::Expected<int> run_client() {
+    return run_client(GAME_HOST);
+}
 
 weburl::Expected<int> run_client(std::string_view game_host) {
     shell::AppBuilder builder;
     builder.service(std::make_unique<shell::ProcessService>());
-    builder.service(std::make_unique<shell::OpenerService>(shell::OpenerOptions{.intercept_link_clicks = true}));
-    builder.setup([host = std::string(game_host)](shell::App& app) { return setup_game_window(app, host); });
+    builder.service(std::make_unique<shell::OpenerService>(
+        shell::OpenerOptions{.intercept_link_clicks = true}));
+    builder.setup(
+        [host = std::string(game_host)](shell::App& app) { return setup_game_window(app, host); });
 
     std::optional<weburl::Expected<shell::ClientContext>> context;
-    if (auto error = run_on_thread_with_stack(CONTEXT_STACK_BYTES, [&] { context.emplace(build_client_context()); })) {
+    if (auto error = run_on_thread_with_stack(CONTEXT_STACK_BYTES,
+                                              [&] { context.emplace(build_client_context()); })) {
         return weburl::Error{"unable to create thread with 8MiB stack: " + *error};
     }
     if (!*context) {

@@ -16,7 +16,7 @@ void* run_body(void* body) {
 }
 
 class ThreadAttributes {
-public:
+  public:
     ThreadAttributes() { ok_ = pthread_attr_init(&attr_) == 0; }
     ~ThreadAttributes() {
         if (ok_) pthread_attr_destroy(&attr_);
@@ -25,7 +25,7 @@ public:
     ThreadAttributes& operator=(const ThreadAttributes&) = delete;
     pthread_attr_t* get() { return ok_ ? &attr_ : nullptr; }
 
-private:
+  private:
     pthread_attr_t attr_{};
     bool ok_ = false;
 };

@@ -1,18 +1,17 @@
 // The web-process extension: the navigation gate for main-frame requests and the page-message
 // function of every frame. Protocol in ../webext_protocol.h.
+#include <jsc/jsc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
 
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <jsc/jsc.h>
-#include <webkit2/webkit-web-extension.h>
 
 #include "../webext_protocol.h"
 
@@ -22,7 +21,7 @@ namespace protocol = shell::gtk::protocol;
 
 // One connection to the UI process's gate for the whole web process.
 class Gate {
-public:
+  public:
     Gate(const char* name, const char* token) {
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) return;
@@ -63,7 +62,7 @@ public:
         return answer[0] == '1' && answer[1] == '\n';
     }
 
-private:
+  private:
     bool write_all(const std::string& data) {
         std::size_t sent = 0;
         while (sent < data.size()) {
@@ -108,12 +107,14 @@ PageState& page_state(WebKitWebPage* page) {
 }
 
 // Redirects are decided in the UI process, which sees their destination.
-bool is_main_frame_request(PageState& state, WebKitURIRequest* request, WebKitURIResponse* redirect) {
+bool is_main_frame_request(PageState& state, WebKitURIRequest* request,
+                           WebKitURIResponse* redirect) {
     if (redirect) return false;
     const char* uri = webkit_uri_request_get_uri(request);
     if (!uri) return true;  // unknown: the gate decides
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-    const char* destination = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+    const char* destination =
+        headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
     if (destination) return std::strcmp(destination, "document") == 0;
     if (state.provisional && *state.provisional == uri) {
         state.provisional.reset();
@@ -122,7 +123,8 @@ bool is_main_frame_request(PageState& state, WebKitURIRequest* request, WebKitUR
     return false;
 }
 
-gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirect, gpointer) {
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
+                         WebKitURIResponse* redirect, gpointer) {
     PageState& state = page_state(page);
     if (!is_main_frame_request(state, request, redirect)) return FALSE;
     const char* uri = webkit_uri_request_get_uri(request);
@@ -180,8 +182,9 @@ struct Pending {
 };
 
 void settle(Pending* pending, bool ok, const char* text) {
-    JSCValue* result = ok ? jsc_value_function_call(pending->resolve, G_TYPE_STRING, text, G_TYPE_NONE)
-                          : jsc_value_function_call(pending->reject, G_TYPE_STRING, text, G_TYPE_NONE);
+    JSCValue* result =
+        ok ? jsc_value_function_call(pending->resolve, G_TYPE_STRING, text, G_TYPE_NONE)
+           : jsc_value_function_call(pending->reject, G_TYPE_STRING, text, G_TYPE_NONE);
     if (result) g_object_unref(result);
     g_object_unref(pending->resolve);
     g_object_unref(pending->reject);
@@ -191,7 +194,8 @@ void settle(Pending* pending, bool ok, const char* text) {
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     auto* pending = static_cast<Pending*>(data);
     GError* error = nullptr;
-    WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+    WebKitUserMessage* reply =
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
     if (!reply) {
         settle(pending, false, error ? error->message : "the native side did not answer");
         if (error) g_error_free(error);
@@ -238,7 +242,8 @@ JSCValue* on_ipc_call(JSCValue* text, gpointer data) {
         gsize size = 0;
         const char* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
         if (size > protocol::MAX_PAGE_MESSAGE_BYTES || std::memchr(chars, '\0', size)) {
-            promise = immediate_reply(R"({"ok":false,"error":"the message is too large or not text"})", parts);
+            promise = immediate_reply(
+                R"({"ok":false,"error":"the message is too large or not text"})", parts);
         } else {
             const char* frame_uri = webkit_frame_get_uri(frame);
             std::string message_text(chars, size);
@@ -260,10 +265,12 @@ JSCValue* on_ipc_call(JSCValue* text, gpointer data) {
 }
 
 constexpr char PROMISE_MAKER[] =
-    "(function (P) { return function () { var r, j; var p = new P(function (a, b) { r = a; j = b; });"
+    "(function (P) { return function () { var r, j; var p = new P(function (a, b) { r = a; j = b; "
+    "});"
     " return [p, r, j]; }; })(Promise)";
 
-void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     if (!context) return;
     auto* binding = new Binding();
@@ -271,12 +278,13 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     g_weak_ref_init(&binding->page, page);
     binding->origin = origin_of(webkit_frame_get_uri(frame));
     binding->make_promise = jsc_context_evaluate(context, PROMISE_MAKER, -1);
-    JSCValue* function = jsc_value_new_function(context, protocol::IPC_FUNCTION, G_CALLBACK(on_ipc_call), binding,
-                                                free_binding, JSC_TYPE_VALUE, 1, JSC_TYPE_VALUE);
+    JSCValue* function =
+        jsc_value_new_function(context, protocol::IPC_FUNCTION, G_CALLBACK(on_ipc_call), binding,
+                               free_binding, JSC_TYPE_VALUE, 1, JSC_TYPE_VALUE);
     JSCValue* global = jsc_context_get_global_object(context);
     // Not writable, not configurable, not enumerable: a page cannot swap it.
-    jsc_value_object_define_property_data(global, protocol::IPC_FUNCTION, static_cast<JSCValuePropertyFlags>(0),
-                                          function);
+    jsc_value_object_define_property_data(global, protocol::IPC_FUNCTION,
+                                          static_cast<JSCValuePropertyFlags>(0), function);
     g_object_unref(global);
     g_object_unref(function);
     g_object_unref(context);
@@ -284,8 +292,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* web_extension,
-                                                                            GVariant* data) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* web_extension, GVariant* data) {
     if (data && g_variant_is_of_type(data, G_VARIANT_TYPE(protocol::INIT_DATA))) {
         const char* name = nullptr;
         const char* token = nullptr;

@@ -24,7 +24,7 @@ class App;
 using SetupHook = std::function<std::optional<std::string>(App& app)>;
 
 class AppBuilder {
-public:
+  public:
     // Services are initialised in the order they are added; a later one with the same key
     // replaces an earlier one.
     AppBuilder& service(std::unique_ptr<Service> service);
@@ -33,15 +33,16 @@ public:
     // Creates the back end (event loop, web engine) and initialises the services. The Error
     // describes what failed.
     weburl::Expected<std::unique_ptr<App>> build(ClientContext context);
-    weburl::Expected<std::unique_ptr<App>> build(ClientContext context, const BackendFactory& factory);
+    weburl::Expected<std::unique_ptr<App>> build(ClientContext context,
+                                                 const BackendFactory& factory);
 
-private:
+  private:
     std::vector<std::unique_ptr<Service>> services_;
     SetupHook setup_;
 };
 
 class App {
-public:
+  public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
     ~App();
@@ -63,14 +64,15 @@ public:
     // hook's, prefixed "Failed to setup app: error encountered during setup hook: ").
     weburl::Expected<int> run();
 
-private:
+  private:
     friend class AppBuilder;
     friend class WindowBuilder;
     App() = default;
     std::optional<std::string> open_window(const WindowSpec& spec);
     std::vector<std::string> all_frame_scripts() const;
 
-    std::unique_ptr<ClientContext> context_;  // fixed address: the back end and router keep references
+    std::unique_ptr<ClientContext>
+        context_;  // fixed address: the back end and router keep references
     std::vector<std::unique_ptr<Service>> services_;
     std::unique_ptr<PageCallRouter> router_;
     std::unique_ptr<Backend> backend_;

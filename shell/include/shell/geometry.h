@@ -36,9 +36,9 @@ struct FrameExtents {
 
 // What a window asks for, in logical pixels, and where it lands, in physical pixels.
 struct PlacementRequest {
-    Size inner;                          // logical
-    std::optional<Size> min_inner;       // logical
-    double scale = 1.0;                  // physical pixels per logical pixel
+    Size inner;                     // logical
+    std::optional<Size> min_inner;  // logical
+    double scale = 1.0;             // physical pixels per logical pixel
     bool center = false;
     std::optional<int> overflow_margin;  // physical; set when overflow prevention is on
     Rect work_area;                      // physical
@@ -46,8 +46,8 @@ struct PlacementRequest {
 };
 
 struct Placement {
-    Size content;                  // physical
-    std::optional<Point> position; // physical, of the frame's top-left corner; none: the system's
+    Size content;                   // physical
+    std::optional<Point> position;  // physical, of the frame's top-left corner; none: the system's
     friend bool operator==(const Placement&, const Placement&) = default;
 };
 

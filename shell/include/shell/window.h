@@ -22,7 +22,7 @@ struct WindowSpec {
     Size inner_size{800, 600};           // logical
     std::optional<Size> min_inner_size;  // logical
     bool center = false;
-    std::optional<int> overflow_margin;  // set: overflow prevention on
+    std::optional<int> overflow_margin;           // set: overflow prevention on
     std::vector<std::string> main_frame_scripts;  // at document start, main frame only
     NavigationHandler on_navigation;
 };
@@ -30,16 +30,16 @@ struct WindowSpec {
 // A built window, named by its label. Letting go of it leaves the window open: the application
 // owns it.
 class WindowHandle {
-public:
+  public:
     explicit WindowHandle(std::string label) : label_(std::move(label)) {}
     const std::string& label() const { return label_; }
 
-private:
+  private:
     std::string label_;
 };
 
 class WindowBuilder {
-public:
+  public:
     WindowBuilder(App& app, std::string label, weburl::Url url);
 
     WindowBuilder& title(std::string title);
@@ -55,7 +55,7 @@ public:
 
     const WindowSpec& spec() const { return spec_; }
 
-private:
+  private:
     App& app_;
     WindowSpec spec_;
 };
