@@ -40,7 +40,7 @@ class Lifecycle(harness.E2ETestCase):
         client, window = self.open_game(shown)
         shown.close_window(window)
         self.assertEqual(self.wait_exit(client), 0, self.output_of(client))
-        self.assertEqual(client.stderr(), "")
+        self.assertEqual(self.own_messages(client), [])
 
     def test_closing_while_the_page_loads_ends_with_status_0(self):
         self.serve_game(harness.Response(body=LOADED_PAGE, delay=15))

@@ -11,7 +11,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 import harness  # noqa: E402
-from harness import pages, Response  # noqa: E402
+from harness import desktop, pages, Response  # noqa: E402
 from harness.server import redirect  # noqa: E402
 
 GAME = harness.GAME_HOST
@@ -52,8 +52,8 @@ REDIRECTS = (
 def navigating_page(target, how="location"):
     """A game page that goes to `target` once loaded, then reports 'stayed' if it is still there
     1.5 s later, and 'left' when it is unloaded."""
-    go = {"location": f"location.href = {json.dumps(target)};",
-          "open": f"window.open({json.dumps(target)});"}[how]
+    literal = json.dumps(target).replace("</", "<\\/")  # safe inside an inline script
+    go = {"location": f"location.href = {literal};", "open": f"window.open({literal});"}[how]
     return pages.page(
         head_script=("window.addEventListener('pagehide', function () {"
                      " navigator.sendBeacon('/report?name=left'); });"
@@ -67,9 +67,9 @@ def navigating_page(target, how="location"):
 
 
 class NavigationPolicy(harness.E2ETestCase):
-    def launch(self, page, routes=()):
+    def launch(self, page, routes=(), handled=desktop.DEFAULT_HANDLED):
         self.server.reset()
-        self.profile = self.new_profile()
+        self.profile = self.new_profile(handled)
         self.serve_game(page)
         for key, response in routes:
             self.server.route(key, response)
@@ -116,6 +116,15 @@ class NavigationPolicy(harness.E2ETestCase):
                 self.check_outcome(target, outcome, expected_request, client)
                 self.assertTrue(client.running(), "the client runs on" + self.output_of(client))
                 self._stop_all()
+
+    def test_tel_without_a_handler_does_nothing(self):
+        handled = tuple(k for k in desktop.DEFAULT_HANDLED if k != "x-scheme-handler/tel")
+        shown, client = self.launch(navigating_page("tel:+33123456789"), handled=handled)
+        self.assertIsNotNone(self.server.wait_for_report(name="stayed", timeout=30),
+                             "the game page stays" + self.output_of(client))
+        self.assertEqual(self.profile.opened(), [])
+        self.assertTrue(client.running())
+        self.assertEqual(self.own_messages(client), [], "no message")
 
     def test_redirects(self):
         for path, location, outcome in REDIRECTS:

@@ -86,7 +86,6 @@ class GameWindow(harness.E2ETestCase):
         self.assertEqual((int(minimum.group(1)), int(minimum.group(2))), MINIMUM)
         icon = shown.property(window, "_NET_WM_ICON") or ""
         self.assertRegex(icon, r"Icon \(\d+ x \d+\)", "the window carries the emblem as its icon")
-        self.screenshot(shown, "window-emblem-icon", window)
 
 
 if __name__ == "__main__":

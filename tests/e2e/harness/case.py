@@ -172,6 +172,12 @@ class E2ETestCase(unittest.TestCase):
         return (f"\n--- {program.name} stdout ---\n{program.stdout()[-3000:]}"
                 f"\n--- {program.name} stderr ---\n{program.stderr()[-3000:]}")
 
+    def own_messages(self, program):
+        """The program's standard error without the web engine's helper processes' warnings
+        (they share it; e.g. WebKitWebProcess finds no accessibility bus in the sandbox)."""
+        return [line for line in program.stderr().splitlines()
+                if line.strip() and not re.match(r"^\*\* \(WebKit\w+Process:\d+\)", line)]
+
     def settle(self, seconds):
         time.sleep(seconds)
 
