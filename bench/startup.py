@@ -6,7 +6,8 @@ the rounds alternate the programs (the order rotates each round). For each start
 
 - time to GET: from just before exec to the test server's receipt of the GET for the game URL;
 - memory: PSS summed over the program and every process below it (web, network, GPU, zygote
-  processes), read from /proc/<pid>/smaps_rollup once the page reports its load event (+1 s).
+  processes), read from /proc/<pid>/smaps_rollup once the page reports its load event (+1 s);
+  the share of each process (MiB) is printed on standard error with the run.
 
 It also gives the stripped size of our executable (a stripped copy) and of its web-process
 extension. Prints medians, min-max and the ratios ours / peer.
@@ -59,8 +60,11 @@ def measure_once(name, cmd, env, web, folder, timeout=60):
         if web.wait_for_report(timeout, name="loaded") is None:
             raise RuntimeError(f"{name} never loaded the game page:\n{program.stderr()[-2000:]}")
         time.sleep(SETTLE_AFTER_LOAD)
-        pss = proc.tree_pss_kib(program.pid)
-        return request["t"] - program.started, pss
+        tree = [program.pid] + proc.descendants(program.pid)
+        parts = ", ".join(f"{''.join(proc.command_names([pid]))} {proc.pss_kib([pid]) / 1024:.0f}"
+                          for pid in tree)
+        print(f"  {name}: {parts}", file=sys.stderr)
+        return request["t"] - program.started, proc.pss_kib(tree)
     finally:
         program.stop()
 
