@@ -8,7 +8,8 @@ when it ends, the kernel kills whatever is left in the namespace.
 `Sandbox.setup()` then makes the namespace look like a machine on which the test hosts exist:
 loopback up with a second address, a private /etc/hosts and /etc/resolv.conf, the CA bundle with
 the test CA bind-mounted over the system bundle, a private /tmp (so X sockets, lock files and
-anything else in /tmp never meet another test's) and, when dbus-daemon exists, a private session bus.
+anything else in /tmp never meet another test's; folders under the old /tmp that the test uses
+stay reachable) and, when dbus-daemon exists, a private session bus.
 """
 
 import os
@@ -86,6 +87,15 @@ def _run(*cmd):
         raise SandboxUnavailable(f"{' '.join(cmd)} failed: {result.stderr.strip()}")
 
 
+def _paths_in_use(work):
+    """The folders a test reads or writes: its work folder, the harness, its arguments and the
+    programs its environment names."""
+    paths = [work, os.path.dirname(os.path.abspath(__file__)), os.getcwd()]
+    paths += [arg.split("=", 1)[-1] for arg in sys.argv if os.sep in arg]
+    paths += [value for value in os.environ.values() if value.startswith(os.sep)]
+    return [p for p in paths if os.path.exists(p)]
+
+
 def _bind(source, target):
     _run("mount", "--bind", source, target)
 
@@ -102,8 +112,6 @@ class Sandbox:
     def setup(self):
         if not inside():
             raise SandboxUnavailable("Sandbox.setup() must run inside the namespaces (enter())")
-        if os.path.realpath(self.work).startswith("/tmp/"):
-            raise SandboxUnavailable("the work folder must not lie under /tmp, which gets hidden")
         os.makedirs(self.work, exist_ok=True)
         _run("mount", "--make-rprivate", "/")
         self._network()
@@ -111,9 +119,32 @@ class Sandbox:
         self.ca = certs.TestCA(os.path.join(self.work, "ca"))
         self.ca.create()
         _bind(self._bundle(), SYSTEM_BUNDLE)
-        _run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp")
+        self._private_tmp()
         self._start_bus()
         return self
+
+    def _private_tmp(self):
+        """A fresh /tmp, through which the folders the test lives in stay reachable.
+
+        A checkout, build or work folder may itself lie under /tmp (CI clones anywhere): each
+        top-level entry of the old /tmp that holds one is opened before the new /tmp hides it and
+        bound back in place through its descriptor.
+        """
+        kept = {}
+        for path in _paths_in_use(self.work):
+            parts = os.path.realpath(path).split(os.sep)
+            if len(parts) > 2 and parts[1] == "tmp" and parts[2] not in kept:
+                kept[parts[2]] = os.open(os.path.join("/tmp", parts[2]), os.O_PATH | os.O_DIRECTORY)
+        try:
+            _run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp")
+            for name, fd in kept.items():
+                os.makedirs(os.path.join("/tmp", name), exist_ok=True)
+                # mount would otherwise resolve the descriptor's link to the now hidden path.
+                _run("mount", "--no-canonicalize", "--bind", f"/proc/{os.getpid()}/fd/{fd}",
+                     os.path.join("/tmp", name))
+        finally:
+            for fd in kept.values():
+                os.close(fd)
 
     def _network(self):
         _run("ip", "link", "set", "lo", "up")
