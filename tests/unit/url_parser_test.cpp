@@ -73,6 +73,17 @@ TEST(UrlParser, Ipv4Forms) {
         {"http://1.2.3.4.5/", nullptr, nullptr},
         {"http://1.2.3.08/", nullptr, nullptr},
         {"http://0x100000000/", nullptr, nullptr},
+        {"http://1.2.3.4.5./", nullptr, nullptr},
+        {"http://1.2.3.09/", nullptr, nullptr},
+        {"http://0..0x300/", nullptr, nullptr},
+        {"http://.0x100/", nullptr, nullptr},
+        {"http://0x.0x.0/", nullptr, "http://0.0.0.0/"},
+        {"http://1.0x/", nullptr, "http://1.0.0.0/"},
+        {"http://00000000000000000000000000000000000000377.1/", nullptr, "http://255.0.0.1/"},
+        // Hosts are percent-decoded and mapped before the IPv4 reading.
+        {"http://%30%78%63%30%2e%30%32%35%30.01%2e/", nullptr, "http://192.168.0.1/"},
+        {"http://０Ｘｃ０．０２５０．０１/", nullptr, "http://192.168.0.1/"},
+        {"file://1.2.3.0x4/", nullptr, "file://1.2.3.4/"},
         // The last part decides: a number there makes the whole host an IPv4 address.
         {"http://foo.09/", nullptr, nullptr},
         {"http://foo.0x4/", nullptr, nullptr},
@@ -80,6 +91,7 @@ TEST(UrlParser, Ipv4Forms) {
         {"http://1.2.3.4a/", nullptr, "http://1.2.3.4a/"},
         {"http://foo.0xg/", nullptr, "http://foo.0xg/"},
         {"http://09.foo/", nullptr, "http://09.foo/"},
+        {"http://1.2.3.4.foo/", nullptr, "http://1.2.3.4.foo/"},
         // Non-special URLs have opaque hosts: no IPv4 reading.
         {"sc://0x7f.1/", nullptr, "sc://0x7f.1/"},
     });
@@ -98,6 +110,12 @@ TEST(UrlParser, Ipv6CompressionAndEmbeddedIpv4) {
         {"http://[::127.0.0.1]/", nullptr, "http://[::7f00:1]/"},
         {"http://[::ffff:192.168.0.1]/", nullptr, "http://[::ffff:c0a8:1]/"},
         {"http://[1:2:3:4:5:6:1.2.3.4]/", nullptr, "http://[1:2:3:4:5:6:102:304]/"},
+        {"http://[0:0:0:0:0:0:13.1.68.3]/", nullptr, "http://[::d01:4403]/"},
+        {"http://[1:0::]/", nullptr, "http://[1::]/"},
+        {"http://[1:0:0:2::3:0]/", nullptr, "http://[1::2:0:0:3:0]/"},
+        {"http://[0:1:0:1:0:1:0:1]/", nullptr, "http://[0:1:0:1:0:1:0:1]/"},
+        {"http://[::ffff:0]/", nullptr, "http://[::ffff:0]/"},
+        {"file://[::1]/", nullptr, "file://[::1]/"},
         {"sc://[::1]/", nullptr, "sc://[::1]/"},
         {"http://[1:2:3:4:5:6:7:1.2.3.4]/", nullptr, nullptr},
         {"http://[::1.2.3.]/", nullptr, nullptr},
@@ -115,6 +133,11 @@ TEST(UrlParser, Ipv6CompressionAndEmbeddedIpv4) {
         {"http://[::1/", nullptr, nullptr},
         {"http://[::1]x/", nullptr, nullptr},
         {"http://[g::]/", nullptr, nullptr},
+        {"http://[::127.0.0.1.]/", nullptr, nullptr},
+        {"http://[::1.2.3.4x]/", nullptr, nullptr},
+        {"http://[www.example.com]/", nullptr, nullptr},
+        {"http://[%3A%3A1]/", nullptr, nullptr},
+        {"sc://[::1/", nullptr, nullptr},
     });
 }
 
@@ -129,6 +152,19 @@ TEST(UrlParser, PercentEncodeSetsPerComponent) {
         {"http://user:@h/", nullptr, "http://user@h/"},
         {"mailto:a b\x01\x7f" "é", nullptr, "mailto:a b%01%7F%C3%A9"},
         {"http://h/%zz%41", nullptr, "http://h/%zz%41"},
+        {"http://h/a?b c\"'<>`#d e\"'<>`", nullptr,
+         "http://h/a?b%20c%22%27%3C%3E`#d%20e%22'%3C%3E%60"},
+        {"sc://h/a?b c\"'<>`", nullptr, "sc://h/a?b%20c%22'%3C%3E`"},
+        {"http://h/?a#b#c", nullptr, "http://h/?a#b#c"},
+        {"http://h/#a%zz", nullptr, "http://h/#a%zz"},
+        // "@" and ":" in odd places: the last "@" ends the userinfo, the first ":" the username.
+        {"http://a:b@c:d@h/", nullptr, "http://a:b%40c%3Ad@h/"},
+        {"http://a@b@h/", nullptr, "http://a%40b@h/"},
+        {"http://@@h/", nullptr, "http://%40@h/"},
+        {"http://:@h/", nullptr, "http://h/"},
+        {"http://a:b@h:/", nullptr, "http://a:b@h/"},
+        {"http://u@h@/", nullptr, nullptr},
+        {"http://@:80/", nullptr, nullptr},
     });
     EXPECT_EQ(weburl::percent_encode("a b&c=d/é", weburl::EncodeSet::Component), "a%20b%26c%3Dd%2F%C3%A9");
     EXPECT_EQ(weburl::percent_encode("a b~!*", weburl::EncodeSet::FormUrlencoded, true), "a+b%7E%21*");
@@ -146,6 +182,21 @@ TEST(UrlParser, SpecialAndNonSpecialSchemes) {
         {"http:///h/", nullptr, "http://h/"},
         {"sc://h/a\\b", nullptr, "sc://h/a\\b"},
         {"sc://h\\a", nullptr, nullptr},
+        {"sc://a\\b/", nullptr, nullptr},
+        {"sc://:80/", nullptr, nullptr},
+        {"sc://u@:80/", nullptr, nullptr},
+        {"sc://@/", nullptr, nullptr},
+        {"sc:/", nullptr, "sc:/"},
+        {"sc:", nullptr, "sc:"},
+        {"http://exa\\mple.com/", nullptr, "http://exa/mple.com/"},
+        {"https:\\/\\/h/", nullptr, "https://h/"},
+        {"http://h/a\\..\\b", nullptr, "http://h/b"},
+        {"sc://h/a\\..\\b", nullptr, "sc://h/a\\..\\b"},
+        {"http://%41.com/", nullptr, "http://a.com/"},
+        {"http://ex%61mple.com/", nullptr, "http://example.com/"},
+        {"http://a{b/", nullptr, "http://a{b/"},
+        {"http://%zz%66%a.com/", nullptr, nullptr},
+        {"http://ex%23ample/", nullptr, nullptr},
         {"sc:/a/../b", nullptr, "sc:/b"},
         {"sc://h", nullptr, "sc://h"},
         {"sc://", nullptr, "sc://"},
@@ -154,10 +205,21 @@ TEST(UrlParser, SpecialAndNonSpecialSchemes) {
         {"sc://h?q#f", nullptr, "sc://h?q#f"},
         {"web+demo:/.//not-a-host/", nullptr, "web+demo:/.//not-a-host/"},
         {"sc:/..//x", nullptr, "sc:/.//x"},
+        {"sc:/a/..//p", nullptr, "sc:/.//p"},
+        {"sc://h/..//p", nullptr, "sc://h//p"},
+        {"sc:////x", nullptr, "sc:////x"},
+        {"sc:/a/../..", nullptr, "sc:/"},
+        {"sc://h/./..", nullptr, "sc://h/"},
         {"http://h/a/./b/../../c/%2e%2E/d/.%2e", nullptr, "http://h/"},
         {"http://h/a/./b/../c/%2e/d/.%2E/", nullptr, "http://h/a/c/"},
         {"http://h/a/.%2E./", nullptr, "http://h/a/.%2E./"},
         {"http://h/a/..", nullptr, "http://h/"},
+        {"http://h/a/.", nullptr, "http://h/a/"},
+        {"http://h/a/%2e.", nullptr, "http://h/"},
+        {"http://h/a/%2E%2e/b", nullptr, "http://h/b"},
+        {"http://h/..%2f", nullptr, "http://h/..%2f"},
+        {"http://h/%2e%2e%2f", nullptr, "http://h/%2e%2e%2f"},
+        {"http://h/.a/..b/", nullptr, "http://h/.a/..b/"},
         {"http://h", nullptr, "http://h/"},
         {"http://", nullptr, nullptr},
         {"http://user@/", nullptr, nullptr},
@@ -186,6 +248,12 @@ TEST(UrlParser, Ports) {
         {"http://h:8a/", nullptr, nullptr},
         {"http://h:-1/", nullptr, nullptr},
         {"http://:80/", nullptr, nullptr},
+        {"http://h:", nullptr, "http://h/"},
+        {"ws://h:443/", nullptr, "ws://h:443/"},
+        {"sc://h:/", nullptr, "sc://h/"},
+        {"sc://h:0080/", nullptr, "sc://h:80/"},
+        {"sc://h:65536/", nullptr, nullptr},
+        {"http://h: 80/", nullptr, nullptr},
     });
 }
 
@@ -205,6 +273,17 @@ TEST(UrlParser, FileUrlsAndDriveLetters) {
         {"file:///C:/x/CC:/y", nullptr, "file:///C:/x/CC:/y"},
         {"file:///a/C|/b", nullptr, "file:///a/C|/b"},
         {"file://a b/", nullptr, nullptr},
+        {"file://localhost:80/", nullptr, nullptr},
+        {"file://u@h/", nullptr, nullptr},
+        {"file://h:21/", nullptr, nullptr},
+        {"file://C:/a", nullptr, "file:///C:/a"},
+        {"file:\\\\h\\a", nullptr, "file://h/a"},
+        {"file:/C|/..", nullptr, "file:///C:/"},
+        {"file:///./y:", nullptr, "file:///y:"},
+        {"file:/example.com/", nullptr, "file:///example.com/"},
+        {"file://localhost//a//../..//", nullptr, "file://///"},
+        // Only a two-code-point drive letter survives "..": "u:p@h:1" is an ordinary segment.
+        {"file:/u:p@h:1/..//x", nullptr, "file:////x"},
         // Base resolution keeps or replaces the drive letter as the standard says.
         {"/x", "file:///C:/a/b", "file:///C:/x"},
         {"x", "file:///C:/a/b", "file:///C:/a/x"},
@@ -223,6 +302,8 @@ TEST(UrlParser, FileUrlsAndDriveLetters) {
         {"", "file:///C:/a?old#g", "file:///C:/a?old"},
         {"file:..", "http://www.example.com/test", "file:///"},
         {"file:x", "file:///dir/y", "file:///dir/x"},
+        {"x", "file://host/a/b", "file://host/a/x"},
+        {"..", "file:///d:/bar", "file:///d:/"},
     });
 }
 
@@ -236,6 +317,13 @@ TEST(UrlParser, OpaquePaths) {
         {"#frag", "about:blank", "about:blank#frag"},
         {"x", "about:blank", nullptr},
         {"?x", "mailto:a", nullptr},
+        {"", "about:blank", nullptr},
+        {"/x", "sc:opaque", nullptr},
+        // A space before "?" or "#" is encoded; trailing spaces are stripped from the input.
+        {"sc:a%20 ?q", nullptr, "sc:a%20%20?q"},
+        {"about:blank ?x", nullptr, "about:blank%20?x"},
+        {"data:  #", nullptr, "data: %20#"},
+        {"data:text/plain,a b  ", nullptr, "data:text/plain,a b"},
     });
     const Url mailto = must_parse("mailto:user@example.org?subject=hi");
     EXPECT_TRUE(mailto.has_opaque_path);
@@ -270,6 +358,14 @@ TEST(UrlParser, BaseResolution) {
         {"/x", "sc://h/a/b", "sc://h/x"},
         {"x", "sc://h/a/b", "sc://h/a/x"},
         {"x", "sc:/a", "sc:/x"},
+        {"../x", "sc:/a/b/c", "sc:/a/x"},
+        {"../..", "sc:/a/b", "sc:/"},
+        {"/..", "sc://h/a/b", "sc://h/"},
+        {"//x", "sc://h/a", "sc://x"},
+        {"\\\\x\\y", "sc://h/a", "sc://h/\\\\x\\y"},
+        {"\\\\x\\y", "http://h/a", "http://x/y"},
+        {"http:/x", "http://h/a/b", "http://h/x"},
+        {"https:x", "http://h/a/b", "https://x/"},
         {"g", nullptr, nullptr},
     });
     const weburl::Expected<Url> bad_base = weburl::parse("g", std::string_view("no base"));
@@ -326,6 +422,8 @@ TEST(UrlParser, ForbiddenHostCodePoints) {
         {"http://a%01b/", "invalid host: forbidden code point U+0001"},
         {"http://a%7Fb/", "invalid host: forbidden code point U+007F"},
         {"http://a%2Fb/", "invalid host: forbidden code point U+002F"},
+        {"http://a%7Cb/", "invalid host: forbidden code point U+007C"},
+        {"http://ex%23ample/", "invalid host: forbidden code point U+0023"},
         {"sc://a<b/", "invalid host: forbidden code point U+003C"},
         {"sc://a^b/", "invalid host: forbidden code point U+005E"},
         {"sc://a b/", "invalid host: forbidden code point U+0020"},

@@ -62,8 +62,8 @@ TEST(UrlPattern, ConstructionAndCanonicalization) {
           {"hostname", "example.com"},
           {"port", ""},
           {"pathname", "/books/:id"}}},
-        // The default port of a special scheme is dropped; protocol and host are lowercased.
-        {"HTTPS://EXAMPLE.com:443/",
+        // The default port of a special scheme is dropped; the host is lowercased.
+        {"https://EXAMPLE.com:443/",
          nullptr,
          {{"protocol", "https"}, {"hostname", "example.com"}, {"port", ""}, {"pathname", "/"}}},
         {"https://example.com:8080/a?q=1#frag",
@@ -121,6 +121,21 @@ TEST(UrlPattern, ConstructionAndCanonicalization) {
         {init({{"protocol", "http"}, {"port", "80"}}),
          nullptr,
          {{"protocol", "http"}, {"port", ""}}},
+        // Without its protocol a port is not anyone's default port.
+        {init({{"protocol", "http"}, {"port", "443"}}),
+         nullptr,
+         {{"protocol", "http"}, {"port", "443"}}},
+        {init({{"port", "443"}}), nullptr, {{"port", "443"}}},
+        {"http://h:443/",
+         nullptr,
+         {{"protocol", "http"}, {"hostname", "h"}, {"port", "443"}, {"pathname", "/"}}},
+        // A hostname without a port asks for the default port; the other components stay "*".
+        {"https://ostrelia.tolva.fr/*",
+         nullptr,
+         {{"protocol", "https"},
+          {"hostname", "ostrelia.tolva.fr"},
+          {"port", ""},
+          {"pathname", "/*"}}},
         {init({{"hostname", "EXAMPLE.com"}}), nullptr, {{"hostname", "example.com"}}},
         {init({{"hostname", "bücher.example"}}), nullptr, {{"hostname", "xn--bcher-kva.example"}}},
         {init({{"hostname", "[\\:\\:AB]"}}), nullptr, {{"hostname", "[\\:\\:ab]"}}},
@@ -279,6 +294,11 @@ TEST(UrlPattern, ExecGroups) {
          std::nullopt},
         // Default ports, the base URL of exec, canonicalization of a dictionary input.
         {"https://example.com:443/", "https://example.com/", nullptr, "port", Groups{}},
+        {"http://h:443/", "http://h:443/", nullptr, "port", Groups{}},
+        {"http://h:443/", "http://h/", nullptr, "port", std::nullopt},
+        {init({{"port", "443"}}), init({{"port", "443"}}), nullptr, "port", Groups{}},
+        {init({{"hostname", "[\\:\\:1]"}}), init({{"hostname", "[::1]"}}), nullptr, "hostname",
+         Groups{}},
         {"https://example.com/foo/*", "bar", "https://example.com/foo/", "pathname",
          Groups{{"0", "bar"}}},
         {init({{"hostname", "example.com"}}), init({{"hostname", "EXAMPLE.COM"}}), nullptr,
@@ -388,6 +408,31 @@ TEST(UrlPattern, GameHostPattern) {
     EXPECT_FALSE(p->test("https://ostrelia.tolva.fr.evil.com/"));
     EXPECT_FALSE(p->test("https://ostrelia.tolva.fr:8443/"));
     EXPECT_FALSE(p->test("about:blank"));
+}
+
+// The remote permission pattern as written: by the standard its search, hash, username and
+// password are wildcards and its port is the default one.
+TEST(UrlPattern, GameHostPatternString) {
+    const auto p = make("https://ostrelia.tolva.fr/*");
+    ASSERT_TRUE(p.has_value()) << p.error().description;
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"https://ostrelia.tolva.fr/launcher.php?client=native", true},
+        {"https://ostrelia.tolva.fr/#x", true},
+        {"https://ostrelia.tolva.fr:443/", true},
+        {"https://user@ostrelia.tolva.fr/", true},
+        {"https://OSTRELIA.tolva.fr", true},
+        {"https://ostrelia%2Etolva.fr/", true},
+        {"https://sub.ostrelia.tolva.fr/", false},
+        {"http://ostrelia.tolva.fr/", false},
+        {"wss://ostrelia.tolva.fr/", false},
+        {"https://ostrelia.tolva.fr.evil.example/", false},
+        {"https://ostrelia.tolva.fr:8443/", false},
+        {"https://ostrelia.tolva.fr./", false},
+        {"https://ostrelia.tolva.fr@evil.example/", false},
+        {"https://evil.example\\@ostrelia.tolva.fr/", false},
+        {"https://evil.example/ostrelia.tolva.fr/", false},
+    };
+    for (const auto& [url, matches] : cases) EXPECT_EQ(p->test(url), matches) << url;
 }
 
 // Bounded work on hostile input: long inputs, nesting and repetition never blow up.

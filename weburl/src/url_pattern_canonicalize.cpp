@@ -83,8 +83,9 @@ std::string canonicalize_password(std::string_view value) {
 
 std::string canonicalize_hostname(std::string_view value) {
     if (value.empty()) return {};
-    // The hostname state stops at these and would keep only the text before them.
-    if (value.find_first_of("/?#\\:") != std::string_view::npos) fail("hostname", value);
+    // The hostname state stops at these and would keep only the text before them. A ":" needs no
+    // check: outside brackets the hostname state fails on it, inside it belongs to an IPv6 address.
+    if (value.find_first_of("/?#\\") != std::string_view::npos) fail("hostname", value);
     Url url = dummy_url();
     if (parse_with_override(value, url, ParserState::Hostname)) fail("hostname", value);
     return url.host.value_or("");
@@ -107,7 +108,9 @@ std::string canonicalize_port(std::string_view value, std::optional<std::string_
     for (char c : without_tab_or_newline(value)) {
         if (c < '0' || c > '9') fail("port", value);
     }
-    Url url = dummy_url();
+    // A new URL record, as the standard says: its empty scheme has no default port, so without a
+    // protocol "443" stays "443" (an https dummy would turn it into the empty port).
+    Url url;
     if (protocol) url.scheme = std::string(*protocol);
     if (parse_with_override(value, url, ParserState::Port)) fail("port", value);
     return url.port_string();

@@ -199,6 +199,13 @@ TEST(RemoteCaller, CompletesQueryFragmentAndPath) {
         {"https://h.example/x#top", "https://h.example/x?any#top", true},
         {"https://h.example/x#top", "https://h.example/x#bottom", false},
         {"https://h.example/*", "http://h.example/", false},
+        {"https://h.example/*", "https://h.example/launcher.php?client=native", true},
+        {"https://h.example/*", "https://h.example/#x", true},
+        {"https://h.example/*", "https://h.example:443/", true},
+        {"https://h.example/*", "https://user@h.example/", true},
+        {"https://h.example/*", "https://sub.h.example/", false},
+        {"https://h.example/*", "https://h.example.evil.example/", false},
+        {"https://h.example/*", "https://h.example:8443/", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " vs " + c.url);
