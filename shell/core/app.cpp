@@ -52,7 +52,7 @@ Service* App::service(std::string_view key) const {
 std::vector<std::string> App::all_frame_scripts() const {
     std::vector<std::string> scripts;
     if (context_->config.page_api) {
-        for (auto script : context_->page_api_scripts) {
+        for (const auto& script : context_->page_api_scripts) {
             if (!script.empty()) scripts.emplace_back(script);
         }
     }

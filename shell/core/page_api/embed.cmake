@@ -1,24 +1,37 @@
-# Writes OUTPUT, a C++ file that defines shell::page_api_scripts() from the scripts CORE, OPENER
-# and PROCESS. Run with cmake -P at build time.
-set(delimiter "page_api_js")
+# Writes OUTPUT, a C++ file that defines shell::page_api_streams() from the scripts CORE, OPENER
+# and PROCESS, each stored as a brotli stream made with the BROTLI program. Run with cmake -P at
+# build time.
 set(body "")
 foreach(name CORE OPENER PROCESS)
-  file(READ "${${name}}" text)
-  string(FIND "${text}" ")${delimiter}\"" clash)
-  if(NOT clash EQUAL -1)
-    message(FATAL_ERROR "${${name}} holds the raw-string delimiter")
+  set(stream "${OUTPUT}.${name}.br")
+  execute_process(COMMAND "${BROTLI}" --best --force --output=${stream} "${${name}}"
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${BROTLI} could not compress ${${name}}")
   endif()
-  string(APPEND body "constexpr std::string_view ${name}_SCRIPT = R\"${delimiter}(${text})${delimiter}\";\n")
+  # The stream must give back the script exactly.
+  execute_process(COMMAND "${BROTLI}" --decompress --stdout "${stream}"
+                  OUTPUT_VARIABLE decoded RESULT_VARIABLE failed)
+  file(READ "${${name}}" text)
+  if(failed OR NOT decoded STREQUAL text)
+    message(FATAL_ERROR "${BROTLI} does not give back ${${name}}")
+  endif()
+  file(READ "${stream}" hex HEX)
+  file(REMOVE "${stream}")
+  string(REPEAT "[0-9a-f]" 48 line)  # 24 bytes a line
+  string(REGEX REPLACE "(${line})" "\\1\n    " hex "${hex}")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "constexpr std::uint8_t ${name}_STREAM[] = {\n    ${bytes}};\n")
 endforeach()
 file(WRITE "${OUTPUT}.tmp" "// Generated from shell/core/page_api/*.js; do not edit.
-#include \"shell/page_api.h\"
+#include \"page_api_streams.h\"
 
 namespace shell {
 namespace {
 ${body}}  // namespace
 
-std::array<std::string_view, 3> page_api_scripts() {
-    return {CORE_SCRIPT, OPENER_SCRIPT, PROCESS_SCRIPT};
+std::array<std::span<const std::uint8_t>, 3> page_api_streams() {
+    return {CORE_STREAM, OPENER_STREAM, PROCESS_STREAM};
 }
 
 }  // namespace shell

@@ -66,7 +66,7 @@ struct ClientContext {
     std::optional<WindowIcon> default_window_icon;
     AccessTables access;
     PermissionCatalogue catalogue;
-    std::array<std::string_view, 3> page_api_scripts;  // core, opener, process
+    std::array<std::string, 3> page_api_scripts;  // core, opener, process
     PageToNativeMode page_to_native = PageToNativeMode::Direct;
 };
 

@@ -4,6 +4,7 @@
 // and process scripts add `opener` and `process` to it when it exists.
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace shell {
@@ -11,7 +12,8 @@ namespace shell {
 // Name of the global object the core script defines; the other scripts extend it.
 inline constexpr std::string_view PAGE_API_GLOBAL = "__OSTRELIA__";
 
-// core, opener, process: the order in which they must run.
-std::array<std::string_view, 3> page_api_scripts();
+// core, opener, process: the order in which they must run. The executable stores them compressed:
+// every call decodes them anew, so callers keep the result.
+std::array<std::string, 3> page_api_scripts();
 
 }  // namespace shell
