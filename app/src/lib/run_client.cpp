@@ -1,4 +1,5 @@
 // Start-up: the application description, the context on its own thread, the event loop.
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,8 +31,15 @@ weburl::Expected<int> run_client(std::string_view game_host) {
         [host = std::string(game_host)](shell::App& app) { return setup_game_window(app, host); });
 
     std::optional<weburl::Expected<shell::ClientContext>> context;
-    if (auto error = run_on_thread_with_stack(CONTEXT_STACK_BYTES,
-                                              [&] { context.emplace(build_client_context()); })) {
+    const auto build = [&] {
+        // An exception must not end the process from the helper thread: it is a failed build.
+        try {
+            context.emplace(build_client_context());
+        } catch (const std::exception& error) {
+            context.emplace(weburl::Error{error.what()});
+        }
+    };
+    if (auto error = run_on_thread_with_stack(CONTEXT_STACK_BYTES, build)) {
         return weburl::Error{"unable to create thread with 8MiB stack: " + *error};
     }
     if (!*context) {
