@@ -83,7 +83,9 @@ weburl::Expected<int> App::run() {
         }
         if (!setup_) return std::nullopt;
         if (auto error = setup_(*this)) {
-            return "Failed to setup app: error encountered during setup hook: " + *error;
+            if (error->as_is) return std::move(error->description);
+            return "Failed to setup app: error encountered during setup hook: " +
+                   error->description;
         }
         return std::nullopt;
     });

@@ -59,11 +59,9 @@ TEST(SetupGameWindow, AGameHostThatDoesNotParseStopsWithItsMessage) {
     std::unique_ptr<shell::App> app;
     auto error = run_setup(state, "bad host", app);
     ASSERT_TRUE(error);
-    EXPECT_EQ(
-        error->rfind(
-            "Failed to setup app: error encountered during setup hook: URL du jeu invalide: ", 0),
-        0u)
-        << *error;
+    // Its own message, not the platform's report of a failed hook.
+    EXPECT_EQ(error->rfind("URL du jeu invalide: ", 0), 0u) << *error;
+    EXPECT_GT(error->size(), std::string_view("URL du jeu invalide: ").size()) << *error;
     EXPECT_TRUE(state.windows.empty());
 }
 

@@ -88,6 +88,19 @@ TEST(App, SetupHookErrorsArePrefixed) {
               "Failed to setup app: error encountered during setup hook: boom");
 }
 
+TEST(App, SetupHookErrorsReportedAsIsKeepTheirText) {
+    FakeBackendState state;
+    AppBuilder builder;
+    builder.setup([](App&) -> std::optional<SetupError> {
+        return SetupError::reported_as_is("own message: why");
+    });
+    auto app = builder.build(ClientContext{}, fake_backend_factory(state));
+    ASSERT_TRUE(app);
+    auto status = (*app)->run();
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().description, "own message: why");
+}
+
 TEST(App, WindowsGetEveryPageScriptAndUniqueLabels) {
     std::vector<std::string> log;
     FakeBackendState state;

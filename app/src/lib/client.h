@@ -33,8 +33,10 @@ NavigationDecision navigation_decision(const weburl::Url& target, std::string_vi
 // serialized URL to the opener service, waits for it and drops its error.
 bool allow_navigation(shell::App& app, const weburl::Url& target, std::string_view game_host);
 
-// The setup hook: opens the window `main` on the game URL of `game_host`.
-std::optional<std::string> setup_game_window(shell::App& app, std::string_view game_host);
+// The setup hook: opens the window `main` on the game URL of `game_host`. A game URL that does
+// not parse stops the client with "URL du jeu invalide: ..." as it stands; a window that cannot
+// be built is the platform's to report.
+std::optional<shell::SetupError> setup_game_window(shell::App& app, std::string_view game_host);
 
 // The whole life of the client for `game_host` (GAME_HOST when not given): the exit status, or
 // the message of the failure that ended it (the entry prints it and ends with 101).

@@ -6,12 +6,15 @@
 
 namespace ostrelia {
 
-std::optional<std::string> setup_game_window(shell::App& app, std::string_view game_host) {
+std::optional<shell::SetupError> setup_game_window(shell::App& app, std::string_view game_host) {
     shell::App* handle = &app;
     const std::string game_url =
         "https://" + std::string(game_host) + "/launcher.php?client=native";
     auto url = weburl::parse(game_url);
-    if (!url) return std::string(BAD_GAME_URL) + ": " + url.error().description;
+    if (!url) {
+        return shell::SetupError::reported_as_is(std::string(BAD_GAME_URL) + ": " +
+                                                 url.error().description);
+    }
 
     auto window =
         app.window(std::string(MAIN_WINDOW_LABEL), std::move(*url))

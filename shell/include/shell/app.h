@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/backend.h"
@@ -19,9 +20,23 @@ namespace shell {
 
 class App;
 
-// Runs once on the main thread when the event loop is ready; an error description stops the
-// application.
-using SetupHook = std::function<std::optional<std::string>(App& app)>;
+// Why a setup hook stopped the application. The platform reports it after "Failed to setup app:
+// error encountered during setup hook: ", unless the hook's own message is to be reported as it
+// stands (a failure of the hook's own logic rather than of something it asked the platform for).
+struct SetupError {
+    std::string description;
+    bool as_is = false;
+    // Implicit, so that a hook may answer a plain description.
+    SetupError(std::string text) : description(std::move(text)) {}
+    static SetupError reported_as_is(std::string text) {
+        SetupError error(std::move(text));
+        error.as_is = true;
+        return error;
+    }
+};
+
+// Runs once on the main thread when the event loop is ready; an error stops the application.
+using SetupHook = std::function<std::optional<SetupError>(App& app)>;
 
 class AppBuilder {
   public:
@@ -61,7 +76,8 @@ class App {
     }
 
     // Runs the event loop: the exit status, or the Error that ended the application (the setup
-    // hook's, prefixed "Failed to setup app: error encountered during setup hook: ").
+    // hook's, prefixed "Failed to setup app: error encountered during setup hook: " unless it is
+    // to be reported as is).
     weburl::Expected<int> run();
 
   private:

@@ -13,7 +13,6 @@ from harness import pages  # noqa: E402
 
 WEBKIT_DIR = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
 LAUNCH_FAILURE = "impossible de lancer le client Tolva Marvolen : Ostrelia: "
-SETUP_FAILURE = "Failed to setup app: error encountered during setup hook: "
 
 
 def helper(variable):
@@ -56,7 +55,7 @@ class StartupFailures(harness.E2ETestCase):
         shown = self.display()
         program = self.start([helper("TOLVA_E2E_CLIENT_FOR_HOST"), "ostrelia tolva.fr"],
                              self.env(shown), "client-for-bad-host")
-        err = self.assert_failed(program, SETUP_FAILURE + "URL du jeu invalide: ", shown)
+        err = self.assert_failed(program, "URL du jeu invalide: ", shown)
         self.assertEqual(err.count("\n"), 1, "one line")
         self.assertEqual(self.server.requests(), [])
 
