@@ -77,6 +77,14 @@ WebWindow::WebWindow(const WindowSpec& spec, const std::vector<std::string>& all
     install_scripts(manager.get(), all_frame_scripts);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                          "user-content-manager", manager.get(), nullptr));
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    // The load starts the web process; building and showing the window overlaps its start-up
+    // instead of coming before it. The view gets its size long before the first response.
+    webkit_web_view_load_uri(view_, spec_.url.serialize().c_str());
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), spec_.title.c_str());
@@ -89,11 +97,6 @@ WebWindow::WebWindow(const WindowSpec& spec, const std::vector<std::string>& all
     }
     set_icon(icon);
 
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
-    g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     gtk_widget_add_events(window_, GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK);
     g_signal_connect(window_, "property-notify-event", G_CALLBACK(on_property_notify), this);
@@ -101,7 +104,6 @@ WebWindow::WebWindow(const WindowSpec& spec, const std::vector<std::string>& all
 
     place(FrameExtents{});
     gtk_widget_show_all(window_);
-    webkit_web_view_load_uri(view_, spec_.url.serialize().c_str());
 }
 
 WebWindow::~WebWindow() {
