@@ -57,6 +57,15 @@ sockaddr_un abstract_address(const std::string& name, socklen_t& length) {
     return address;
 }
 
+// In time independent of where the texts differ, so that answers to wrong tokens tell nothing.
+bool same_secret(std::string_view given, std::string_view expected) {
+    if (given.size() != expected.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+    return difference == 0;
+}
+
 void write_reply(int fd, bool go_on) {
     const char* text = go_on ? "1\n" : "0\n";
     (void)!::send(fd, text, 2, MSG_NOSIGNAL);
@@ -151,11 +160,14 @@ gboolean NavigationGate::on_peer(int, GIOCondition condition, gpointer data) {
 bool NavigationGate::serve(Peer& peer) {
     for (;;) {
         auto newline = peer.buffer.find('\n');
-        if (newline == std::string::npos)
-            return peer.buffer.size() <= MAX_HEADER_BYTES + protocol::MAX_GATE_URL_BYTES;
+        if (newline == std::string::npos) {
+            // Nothing but the token may come before the token's line.
+            return peer.buffer.size() <= (peer.authenticated
+                                              ? MAX_HEADER_BYTES + protocol::MAX_GATE_URL_BYTES
+                                              : token_.size());
+        }
         if (!peer.authenticated) {
-            if (peer.buffer.compare(0, newline, token_) != 0 || newline != token_.size())
-                return false;
+            if (!same_secret(std::string_view(peer.buffer.data(), newline), token_)) return false;
             peer.authenticated = true;
             peer.buffer.erase(0, newline + 1);
             continue;

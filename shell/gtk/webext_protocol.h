@@ -10,14 +10,18 @@
 // with which the promise resolves. The promise is rejected only when the transport fails (the
 // view or the frame went away, the document changed since the function was made). A text that
 // is not a string or is longer than MAX_PAGE_MESSAGE_BYTES is answered {"ok":false,...} at once
-// without reaching the UI process. Who sent a message is never read from the text.
+// without reaching the UI process, and so is a string that is not text (a NUL, or a lone
+// surrogate, which the engine's conversion would cut short). Who sent a message is never read
+// from the text.
 //
 // Navigation gate. Each web process connects at start to the UI process's abstract Unix socket
 // named in the extension's initialisation data "(ss)" (socket name, token), and first writes the
 // token and "\n". For every request that belongs to a main-frame navigation (first request or
 // redirect) it then writes "<page id> <byte length>\n<url>" and waits for "1\n" (go on) or "0\n"
 // (stop the navigation before its request leaves the web process). No answer in time, a closed
-// socket, or a longer URL than MAX_GATE_URL_BYTES: the navigation is stopped. A stopped request is
+// socket, any other answer, or a longer URL than MAX_GATE_URL_BYTES: the navigation is stopped,
+// and after a failure the next question comes on a new connection. The UI process drops a peer
+// whose first line is not the token or that sends a question it cannot read. A stopped request is
 // turned into one for REFUSED_URL, which the UI process answers locally with an empty 204 and
 // whose response it then ignores, so that the current document stays as it was (cancelling the
 // request outright would replace it with an empty document).

@@ -1,10 +1,6 @@
 // The web-process extension: the navigation gate for main-frame requests and the page-message
 // function of every frame. Protocol in ../webext_protocol.h.
 #include <jsc/jsc.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstddef>
@@ -12,72 +8,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "../webext_protocol.h"
+#include "gate_client.h"
+#include "page_text.h"
 
 namespace {
 
 namespace protocol = shell::gtk::protocol;
 
-// One connection to the UI process's gate for the whole web process.
-class Gate {
-  public:
-    Gate(const char* name, const char* token) {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ < 0) return;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::size_t length = std::min(std::strlen(name), sizeof address.sun_path - 2);
-        std::memcpy(address.sun_path + 1, name, length);
-        auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            !write_all(std::string(token) + "\n")) {
-            close();
-        }
-    }
-    ~Gate() { close(); }
-    Gate(const Gate&) = delete;
-    Gate& operator=(const Gate&) = delete;
-
-    // Whether the UI process lets a main-frame request for `url` of page `page_id` go on.
-    bool ask(guint64 page_id, const std::string& url) {
-        if (fd_ < 0 || url.size() > protocol::MAX_GATE_URL_BYTES) return false;
-        if (!write_all(std::to_string(page_id) + " " + std::to_string(url.size()) + "\n" + url)) {
-            close();
-            return false;
-        }
-        char answer[2];
-        std::size_t got = 0;
-        while (got < sizeof answer) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, protocol::GATE_TIMEOUT_MS) <= 0) break;
-            ssize_t n = ::recv(fd_, answer + got, sizeof answer - got, 0);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (got != sizeof answer) {
-            close();  // a late answer would be read as the next one's
-            return false;
-        }
-        return answer[0] == '1' && answer[1] == '\n';
-    }
-
-  private:
-    bool write_all(const std::string& data) {
-        std::size_t sent = 0;
-        while (sent < data.size()) {
-            ssize_t n = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            sent += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_ = -1;
-};
+using Gate = shell::gtk::GateClient;
 
 // What tells a main-frame request apart, per page. The web engine names the destination of
 // secure requests (Sec-Fetch-Dest); for the others the page's address, which changes only for
@@ -153,6 +94,7 @@ struct Binding {
     GWeakRef page;
     std::string origin;                // of the document the function was made for
     JSCValue* make_promise = nullptr;  // the document's own Promise, captured before its scripts
+    JSCValue* length_of = nullptr;     // a string's length in UTF-16 code units
 };
 
 void free_binding(gpointer data) {
@@ -160,6 +102,7 @@ void free_binding(gpointer data) {
     g_weak_ref_clear(&binding->frame);
     g_weak_ref_clear(&binding->page);
     if (binding->make_promise) g_object_unref(binding->make_promise);
+    if (binding->length_of) g_object_unref(binding->length_of);
     delete binding;
 }
 
@@ -220,6 +163,18 @@ JSCValue* immediate_reply(const char* reply_json, JSCValue* promise_parts) {
     return promise;
 }
 
+// Read before converting, so that a huge string is refused without a copy of it.
+double string_length(const Binding& binding, JSCValue* text) {
+    JSCValue* length = binding.length_of ? jsc_value_function_call(
+                                               binding.length_of, JSC_TYPE_VALUE, text, G_TYPE_NONE)
+                                         : nullptr;
+    const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
+    if (length) g_object_unref(length);
+    return units;
+}
+
+constexpr char NOT_TEXT_REPLY[] = R"({"ok":false,"error":"the message is too large or not text"})";
+
 JSCValue* on_ipc_call(JSCValue* text, gpointer data) {
     auto* binding = static_cast<Binding*>(data);
     JSCValue* parts = jsc_value_function_call(binding->make_promise, G_TYPE_NONE);
@@ -237,13 +192,18 @@ JSCValue* on_ipc_call(JSCValue* text, gpointer data) {
         settle(new Pending(pending), false, "this document can no longer reach the native side");
     } else if (!text || !jsc_value_is_string(text)) {
         promise = immediate_reply(R"({"ok":false,"error":"the message must be a string"})", parts);
+    } else if (const double units = string_length(*binding, text);
+               units < 0 || units > static_cast<double>(protocol::MAX_PAGE_MESSAGE_BYTES)) {
+        // Each UTF-16 code unit takes at least one byte of UTF-8.
+        promise = immediate_reply(NOT_TEXT_REPLY, parts);
     } else {
         GBytes* bytes = jsc_value_to_string_as_bytes(text);
         gsize size = 0;
         const char* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        if (size > protocol::MAX_PAGE_MESSAGE_BYTES || std::memchr(chars, '\0', size)) {
-            promise = immediate_reply(
-                R"({"ok":false,"error":"the message is too large or not text"})", parts);
+        if (size > protocol::MAX_PAGE_MESSAGE_BYTES ||
+            !shell::gtk::page_text::is_whole_text(std::string_view(chars ? chars : "", size),
+                                                  static_cast<std::size_t>(units))) {
+            promise = immediate_reply(NOT_TEXT_REPLY, parts);
         } else {
             const char* frame_uri = webkit_frame_get_uri(frame);
             std::string message_text(chars, size);
@@ -278,6 +238,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     g_weak_ref_init(&binding->page, page);
     binding->origin = origin_of(webkit_frame_get_uri(frame));
     binding->make_promise = jsc_context_evaluate(context, PROMISE_MAKER, -1);
+    binding->length_of = jsc_context_evaluate(context, "(function (s) { return s.length; })", -1);
     JSCValue* function =
         jsc_value_new_function(context, protocol::IPC_FUNCTION, G_CALLBACK(on_ipc_call), binding,
                                free_binding, JSC_TYPE_VALUE, 1, JSC_TYPE_VALUE);

@@ -1,0 +1,217 @@
+"""What a page can throw at the native transport: odd values, huge or broken texts, floods of
+calls, calls from frames that went away or changed document, and attempts to swap the function.
+Each call gets an answer or a rejection, nothing a broken text says is acted on, and the client
+runs on (it exits only with the code the page asks for at the end)."""
+
+import json
+import os
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+import harness  # noqa: E402
+from harness import GAME_HOST, Response, pages  # noqa: E402
+
+# outcome(name, start): reports how the call ended; the reply text itself when it resolved.
+OUTCOME_JS = """
+function describe(value) {
+  if (value instanceof Error) return 'Error: ' + value.message;
+  return typeof value === 'string' ? value : JSON.stringify(value);
+}
+function outcome(name, start) {
+  var promise;
+  try { promise = start(); } catch (e) { report({name: name, outcome: 'threw', detail: describe(e)}); return; }
+  return Promise.resolve(promise).then(function (value) {
+    report({name: name, outcome: 'resolved', detail: describe(value)});
+  }, function (error) {
+    report({name: name, outcome: 'rejected', detail: describe(error)});
+  });
+}
+var ipc = window.__OSTRELIA_IPC__;
+function finish(code) {
+  report({name: 'done'});
+  // Reports still on their way would die with the client.
+  setTimeout(function () { ipc(JSON.stringify({cmd: 'plugin:process|exit', args: {code: code}})); },
+             1500);
+}
+"""
+
+EXIT_1 = '{"cmd":"plugin:process|exit","args":{"code":1}}'
+
+
+def game_page(script, body=""):
+    return pages.page(body=body, head_script=OUTCOME_JS, onload_script=script)
+
+
+class Robustness(harness.E2ETestCase):
+    def run_game(self, script, body=""):
+        self.serve_game(game_page(script, body))
+        self.shown = self.display()
+        self.client = self.start_client(self.shown)
+        return self.client
+
+    def outcome(self, name, timeout=30, host=GAME_HOST):
+        report = self.server.wait_for_report(timeout, name=name, host=host)
+        self.assertIsNotNone(report, f"no outcome for {name}" + self.output_of(self.client))
+        return report
+
+    def assert_exit(self, code, timeout=60):
+        self.assertIsNotNone(self.server.wait_for_report(timeout, name="done"),
+                             self.output_of(self.client))
+        self.assertEqual(self.wait_exit(self.client, 30), code, self.output_of(self.client))
+
+    def test_odd_values_and_broken_texts_get_an_error_and_are_not_acted_on(self):
+        # Each must resolve with {"ok":false,...}; none may exit with 1.
+        cases = {
+            "nothing": "ipc()",
+            "number": "ipc(42)",
+            "null": "ipc(null)",
+            "object": "ipc({toString: function () { return %s; }})" % json.dumps(EXIT_1),
+            "string-object": "ipc(new String(%s))" % json.dumps(EXIT_1),
+            "nul": "ipc(%s + '\\u0000')" % json.dumps(EXIT_1),
+            "nul-inside": "ipc('{\"cmd\":\"plugin:process|exit\\u0000\",\"args\":{\"code\":1}}')",
+            # A lone surrogate cannot be carried as text: the message must not arrive cut short
+            # before it, where it would read as a complete exit.
+            "lone-high": "ipc(%s + '\\ud800')" % json.dumps(EXIT_1),
+            "lone-low": "ipc(%s + '\\udc00 ')" % json.dumps(EXIT_1),
+            "lone-in-string": "ipc('{\"cmd\":\"plugin:process|exit\",\"args\":{\"code\":1},"
+                              "\"x\":\"\\ud800\"}')",
+            "huge": "ipc(new Array(100 * 1024 * 1024 + 1).join('x'))",
+            "huge-wide": "ipc(new Array(40 * 1024 * 1024 + 1).join('\\u00e9'))",
+        }
+        script = "Promise.all([" + ",".join(
+            f"outcome({json.dumps(name)}, function () {{ return {call}; }})"
+            for name, call in cases.items()) + "]).then(function () { finish(5); });"
+        self.run_game(script)
+        for name in cases:
+            report = self.outcome(name)
+            self.assertEqual(report["outcome"], "resolved", report)
+            self.assertFalse(json.loads(report["detail"])["ok"], report)
+        self.assert_exit(5)
+
+    def test_a_valid_text_beyond_the_basic_plane_still_arrives(self):
+        # Surrogate pairs are text: such a message is read, and here refused for its command.
+        self.run_game("""
+          outcome('pair', function () {
+            return ipc('{"cmd":"plugin:nothing|\\ud83d\\ude00"}');
+          }).then(function () { finish(5); });
+        """)
+        report = self.outcome("pair")
+        self.assertEqual(report["outcome"], "resolved", report)
+        self.assertIn("plugin:nothing|\U0001F600", json.loads(report["detail"])["error"])
+        self.assert_exit(5)
+
+    def test_thousands_of_calls_without_awaiting_all_get_their_answer(self):
+        self.run_game("""
+          var count = 5000, answered = 0, failed = 0, calls = [];
+          for (var i = 0; i < count; i++) {
+            calls.push(ipc('{"cmd":"plugin:nothing|n' + i + '"}').then(function (reply) {
+              var r = JSON.parse(reply);
+              if (!r.ok) answered++; else failed++;
+            }, function () { failed++; }));
+          }
+          Promise.all(calls).then(function () {
+            report({name: 'flood', answered: answered, failed: failed});
+            finish(5);
+          });
+        """)
+        report = self.outcome("flood", timeout=120)
+        self.assertEqual((report["answered"], report["failed"]), ("5000", "0"), report)
+        self.assert_exit(5)
+
+    def test_the_function_cannot_be_swapped_and_other_origins_cannot_reach_it(self):
+        frame_script = """
+          var reached;
+          try { reached = typeof parent.__OSTRELIA_IPC__; } catch (e) { reached = 'blocked'; }
+          report({name: 'cross-origin', reached: reached});
+        """
+        self.server.route(("cadre.example", "/cadre"),
+                          Response(body=pages.page(head_script=frame_script)))
+        self.run_game("""
+          var original = window.__OSTRELIA_IPC__;
+          try { window.__OSTRELIA_IPC__ = function () { return 'fake'; }; } catch (e) {}
+          try { Object.defineProperty(window, '__OSTRELIA_IPC__', {value: 1}); } catch (e) {}
+          try { delete window.__OSTRELIA_IPC__; } catch (e) {}
+          report({name: 'kept', same: String(window.__OSTRELIA_IPC__ === original)});
+          var frame = document.createElement('iframe');
+          frame.src = 'https://cadre.example/cadre';
+          document.body.appendChild(frame);
+          setTimeout(function () { finish(5); }, 3000);
+        """)
+        self.assertEqual(self.outcome("kept")["same"], "true")
+        reached = self.outcome("cross-origin", host="cadre.example")["reached"]
+        self.assertIn(reached, ("blocked", "undefined"))
+        self.assert_exit(5)
+
+    def test_calls_from_removed_and_renavigated_frames(self):
+        # The game page keeps the function of a same-origin frame, then removes the frame or
+        # sends it to another origin. Calls through the removed frame's function (of the game's
+        # own origin, with its rights) leave the client running; their promises belong to a
+        # document that runs no more scripts, so whether they settle is the engine's affair. The
+        # frame moved to another origin no longer reaches native code: an exit through the kept
+        # function would end the client with 1.
+        self.server.route((GAME_HOST, "/cadre"), Response(body=pages.page()))
+        self.server.route(("cadre.example", "/ailleurs"), Response(body=pages.page()))
+        self.run_game("""
+          function frame(then) {
+            var f = document.createElement('iframe');
+            f.src = '/cadre';
+            f.onload = function () { f.onload = null; then(f, f.contentWindow.__OSTRELIA_IPC__); };
+            document.body.appendChild(f);
+          }
+          var steps = [];
+          steps.push(new Promise(function (done) {
+            frame(function (f, kept) {
+              kept('{"cmd":"x"}');
+              f.remove();
+              for (var i = 0; i < 100; i++) kept('{"cmd":"plugin:nothing|x"}');
+              setTimeout(done, 1500);
+            });
+          }));
+          steps.push(new Promise(function (done) {
+            frame(function (f, kept) {
+              f.onload = function () {
+                outcome('renavigated', function () { return kept(%(exit)s); }).then(done);
+              };
+              f.src = 'https://cadre.example/ailleurs';
+            });
+          }));
+          Promise.all(steps).then(function () { finish(5); });
+        """ % {"exit": json.dumps(EXIT_1)})
+        report = self.outcome("renavigated")
+        self.assertEqual(report["outcome"], "rejected", report)
+        self.assertIn("can no longer reach the native side", report["detail"])
+        self.assert_exit(5)
+
+    def test_calls_while_the_page_navigates_away_leave_the_client_running(self):
+        self.server.route((GAME_HOST, "/suite"), Response(body=game_page("finish(5);")))
+        self.run_game("""
+          for (var i = 0; i < 200; i++) ipc('{"cmd":"plugin:nothing|x"}');
+          location.href = '/suite';
+          for (var j = 0; j < 200; j++) ipc('{"cmd":"plugin:nothing|y"}');
+        """)
+        self.assert_exit(5)
+
+    def test_a_navigation_waits_for_the_stalled_client_and_goes_out_once_decided(self):
+        # The client is stopped while the page navigates: nothing decides, so no request may
+        # leave; once the client runs again the navigation is decided as usual.
+        self.server.route((GAME_HOST, "/suite"), Response(body=game_page("finish(5);")))
+        self.run_game("""
+          report({name: 'ready'});
+          setTimeout(function () { location.href = '/suite?pendant'; }, 2000);
+        """)
+        self.assertIsNotNone(self.server.wait_for_report(name="ready"), self.output_of(self.client))
+        os.kill(self.client.pid, signal.SIGSTOP)
+        try:
+            time.sleep(8)
+            self.assertEqual(self.server.requests(host=GAME_HOST, bare_path="/suite"), [])
+        finally:
+            os.kill(self.client.pid, signal.SIGCONT)
+        self.assertIsNotNone(self.server.wait_for_request(30, host=GAME_HOST, bare_path="/suite"),
+                             self.output_of(self.client))
+        self.assert_exit(5)
+
+if __name__ == "__main__":
+    harness.main()
