@@ -92,7 +92,9 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 struct Binding {
     GWeakRef frame;
     GWeakRef page;
-    std::string origin;                // of the document the function was made for
+    guint document = 0;                // which of the frame's documents it was made for
+    std::string address;               // that document's address then
+    std::string origin;                // and its origin
     JSCValue* make_promise = nullptr;  // the document's own Promise, captured before its scripts
     JSCValue* length_of = nullptr;     // a string's length in UTF-16 code units
 };
@@ -117,6 +119,21 @@ std::string origin_of(const char* uri) {
                          std::to_string(g_uri_get_port(parsed));
     g_uri_unref(parsed);
     return origin;
+}
+
+// Counts the documents a frame has shown. The frame's address cannot tell: while a navigation is
+// pending (or after the gate stopped one) the engine reports its target, not the document's.
+constexpr char DOCUMENT_KEY[] = "ostrelia-document";
+
+guint current_document(WebKitFrame* frame) {
+    return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(frame), DOCUMENT_KEY));
+}
+
+// The calling document's address: the frame's, unless that names another origin (a navigation
+// pending or stopped), when the document still has the one it was made with.
+std::string caller_address(const Binding& binding, WebKitFrame* frame) {
+    const char* now = webkit_frame_get_uri(frame);
+    return now && origin_of(now) == binding.origin ? std::string(now) : binding.address;
 }
 
 struct Pending {
@@ -185,7 +202,7 @@ JSCValue* on_ipc_call(JSCValue* text, gpointer data) {
     WebKitFrame* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
     WebKitWebPage* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page));
     JSCValue* promise = nullptr;
-    if (!frame || !page || origin_of(webkit_frame_get_uri(frame)) != binding->origin) {
+    if (!frame || !page || current_document(frame) != binding->document) {
         promise = jsc_value_object_get_property_at_index(parts, 0);
         Pending pending{jsc_value_object_get_property_at_index(parts, 1),
                         jsc_value_object_get_property_at_index(parts, 2)};
@@ -205,11 +222,11 @@ JSCValue* on_ipc_call(JSCValue* text, gpointer data) {
                                                   static_cast<std::size_t>(units))) {
             promise = immediate_reply(NOT_TEXT_REPLY, parts);
         } else {
-            const char* frame_uri = webkit_frame_get_uri(frame);
+            const std::string frame_uri = caller_address(*binding, frame);
             std::string message_text(chars, size);
             WebKitUserMessage* message = webkit_user_message_new(
                 protocol::PAGE_CALL_MESSAGE,
-                g_variant_new(protocol::PAGE_CALL_PARAMS, frame_uri ? frame_uri : "",
+                g_variant_new(protocol::PAGE_CALL_PARAMS, frame_uri.c_str(),
                               webkit_frame_is_main_frame(frame), message_text.c_str()));
             promise = jsc_value_object_get_property_at_index(parts, 0);
             auto* pending = new Pending{jsc_value_object_get_property_at_index(parts, 1),
@@ -236,7 +253,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     auto* binding = new Binding();
     g_weak_ref_init(&binding->frame, frame);
     g_weak_ref_init(&binding->page, page);
-    binding->origin = origin_of(webkit_frame_get_uri(frame));
+    binding->document = current_document(frame) + 1;
+    g_object_set_data(G_OBJECT(frame), DOCUMENT_KEY, GUINT_TO_POINTER(binding->document));
+    const char* address = webkit_frame_get_uri(frame);
+    binding->address = address ? address : "";
+    binding->origin = origin_of(address);
     binding->make_promise = jsc_context_evaluate(context, PROMISE_MAKER, -1);
     binding->length_of = jsc_context_evaluate(context, "(function (s) { return s.length; })", -1);
     JSCValue* function =

@@ -213,5 +213,29 @@ class Robustness(harness.E2ETestCase):
                              self.output_of(self.client))
         self.assert_exit(5)
 
+    def test_a_page_whose_navigations_were_refused_keeps_its_channel(self):
+        # Targets that are not secure carry no Sec-Fetch-Dest: the web process tells the main
+        # frame's request by the page's new address, whatever its fragment, case or user part.
+        # Once the gate stopped them, the engine reports the last target as the frame's address;
+        # the page still speaks as itself (its exit ends the client).
+        targets = ["https://autre.example/ailleurs", f"http://{GAME_HOST}/en-clair#haut", f"http://{GAME_HOST.upper()}/Casse",
+                   f"http://joueur:secret@{GAME_HOST}/identifiants", "http://autre.example/x#f",
+                   f"http://{GAME_HOST}:80/port?q=1#f"]
+        script = "var targets = %s;" % json.dumps(targets) + """
+          targets.forEach(function (target, i) {
+            setTimeout(function () { location.href = target; }, 300 * (i + 1));
+          });
+          setTimeout(function () {
+            report({name: 'href', href: location.href});
+            outcome('after', function () { return ipc('{"cmd":"plugin:nothing|x"}'); })
+              .then(function () { finish(5); });
+          }, 300 * (targets.length + 2));
+        """
+        self.run_game(script)
+        self.assertEqual(self.outcome("after")["outcome"], "resolved")
+        self.assert_exit(5)
+        self.assertEqual([r["url"] for r in self.server.requests() if r["host"] != GAME_HOST
+                          or r["scheme"] != "https"], [])
+
 if __name__ == "__main__":
     harness.main()
