@@ -237,5 +237,23 @@ class Robustness(harness.E2ETestCase):
         self.assertEqual([r["url"] for r in self.server.requests() if r["host"] != GAME_HOST
                           or r["scheme"] != "https"], [])
 
+    def test_closing_the_window_amid_a_flood_of_calls_ends_with_status_0(self):
+        self.serve_game(game_page("""
+          var big = JSON.stringify({cmd: 'plugin:nothing|x', args: {pad: new Array(512 * 1024).join('x')}});
+          setInterval(function () {
+            for (var i = 0; i < 50; i++) ipc('{"cmd":"plugin:nothing|x"}');
+            ipc(big);
+          }, 1);
+          report({name: 'ready'});
+        """))
+        shown = self.display(window_manager=True)
+        self.client = self.start_client(shown)
+        window = shown.wait_window(pid=self.client.pid)[0]
+        self.assertIsNotNone(self.server.wait_for_report(name="ready"), self.output_of(self.client))
+        self.settle(1)
+        shown.close_window(window)
+        self.assertEqual(self.wait_exit(self.client, 30), 0, self.output_of(self.client))
+        self.assertEqual(self.own_messages(self.client), [])
+
 if __name__ == "__main__":
     harness.main()
