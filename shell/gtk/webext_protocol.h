@@ -5,7 +5,8 @@
 //     window.__OSTRELIA_IPC__(text) → Promise<string>
 // (non-writable, non-configurable). The extension sends the user message PAGE_CALL_MESSAGE to
 // the web view with parameters "(sbs)": the calling frame's document address as the web engine
-// knows it, whether that frame is the main frame, and the text unchanged. The UI process answers
+// knows it (empty for a sandboxed document, whose origin is opaque whatever its address), whether
+// that frame is the main frame, and the text unchanged. The UI process answers
 // PAGE_CALL_REPLY with "(s)": the reply text, {"ok":true,"value":…} or {"ok":false,"error":…},
 // with which the promise resolves. The promise is rejected only when the transport fails (the
 // view or the frame went away, the document changed since the function was made). A text that

@@ -95,6 +95,7 @@ struct Binding {
     guint document = 0;                // which of the frame's documents it was made for
     std::string address;               // that document's address then
     std::string origin;                // and its origin
+    bool sandboxed = false;            // a web address whose document has an opaque origin
     JSCValue* make_promise = nullptr;  // the document's own Promise, captured before its scripts
     JSCValue* length_of = nullptr;     // a string's length in UTF-16 code units
 };
@@ -132,6 +133,8 @@ guint current_document(WebKitFrame* frame) {
 // The calling document's address: the frame's, unless that names another origin (a navigation
 // pending or stopped), when the document still has the one it was made with.
 std::string caller_address(const Binding& binding, WebKitFrame* frame) {
+    // A sandboxed frame is no document of its address's origin: it speaks for no address.
+    if (binding.sandboxed) return {};
     const char* now = webkit_frame_get_uri(frame);
     return now && origin_of(now) == binding.origin ? std::string(now) : binding.address;
 }
@@ -246,6 +249,19 @@ constexpr char PROMISE_MAKER[] =
     "});"
     " return [p, r, j]; }; })(Promise)";
 
+// Read before the document's own scripts run, which could change what `self.origin` answers.
+bool is_sandboxed(JSCContext* context, const char* address) {
+    const char* scheme = address ? g_uri_peek_scheme(address) : nullptr;
+    if (!scheme || (std::strcmp(scheme, "https") != 0 && std::strcmp(scheme, "http") != 0))
+        return false;
+    JSCValue* origin = jsc_context_evaluate(context, "self.origin", -1);
+    char* text = origin && jsc_value_is_string(origin) ? jsc_value_to_string(origin) : nullptr;
+    const bool opaque = text && std::strcmp(text, "null") == 0;
+    g_free(text);
+    if (origin) g_object_unref(origin);
+    return opaque;
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer) {
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
@@ -258,6 +274,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     const char* address = webkit_frame_get_uri(frame);
     binding->address = address ? address : "";
     binding->origin = origin_of(address);
+    binding->sandboxed = is_sandboxed(context, address);
     binding->make_promise = jsc_context_evaluate(context, PROMISE_MAKER, -1);
     binding->length_of = jsc_context_evaluate(context, "(function (s) { return s.length; })", -1);
     JSCValue* function =

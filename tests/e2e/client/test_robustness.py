@@ -255,5 +255,24 @@ class Robustness(harness.E2ETestCase):
         self.assertEqual(self.wait_exit(self.client, 30), 0, self.output_of(self.client))
         self.assertEqual(self.own_messages(self.client), [])
 
+    def test_a_sandboxed_frame_of_the_game_host_cannot_act_as_it(self):
+        # Its document has an opaque origin, whatever its address says.
+        self.server.route((GAME_HOST, "/cadre"), Response(body=game_page(
+            "report({name: 'origin', origin: self.origin});"
+            "outcome('sandboxed', function () { return ipc(%s); });" % json.dumps(EXIT_1))))
+        self.run_game("""
+          var frame = document.createElement('iframe');
+          frame.sandbox = 'allow-scripts';
+          frame.src = '/cadre';
+          document.body.appendChild(frame);
+          setTimeout(function () { finish(5); }, 3000);
+        """)
+        self.assertEqual(self.outcome("origin")["origin"], "null")
+        report = self.outcome("sandboxed")
+        self.assertEqual(report["outcome"], "resolved", report)
+        self.assertIn("the access-control list does not allow it",
+                      json.loads(report["detail"])["error"])
+        self.assert_exit(5)
+
 if __name__ == "__main__":
     harness.main()
