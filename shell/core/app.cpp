@@ -62,24 +62,24 @@ std::vector<std::string> App::all_frame_scripts() const {
     return scripts;
 }
 
-std::optional<std::string> App::open_window(const WindowSpec& spec) {
-    if (spec.label.empty()) return "a window needs a label";
-    if (std::find(window_labels_.begin(), window_labels_.end(), spec.label) !=
+std::optional<std::string> App::open_window(const WindowSpec& window_spec) {
+    if (window_spec.label.empty()) return "a window needs a label";
+    if (std::find(window_labels_.begin(), window_labels_.end(), window_spec.label) !=
         window_labels_.end()) {
-        return "a window with the label `" + spec.label + "` already exists";
+        return "a window with the label `" + window_spec.label + "` already exists";
     }
-    if (auto error = backend_->open_window(spec, all_frame_scripts())) return error;
-    window_labels_.push_back(spec.label);
+    if (auto error = backend_->open_window(window_spec, all_frame_scripts())) return error;
+    window_labels_.push_back(window_spec.label);
     return std::nullopt;
 }
 
 weburl::Expected<int> App::run() {
     return backend_->run([this]() -> std::optional<std::string> {
         for (const auto& declared : context_->config.windows) {
-            WindowSpec spec;
-            spec.label = declared.label;
-            spec.url = *weburl::parse("about:blank");
-            if (auto error = open_window(spec)) return "Failed to setup app: " + *error;
+            WindowSpec window_spec;
+            window_spec.label = declared.label;
+            window_spec.url = *weburl::parse("about:blank");
+            if (auto error = open_window(window_spec)) return "Failed to setup app: " + *error;
         }
         if (!setup_) return std::nullopt;
         if (auto error = setup_(*this)) {

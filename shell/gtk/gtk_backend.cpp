@@ -72,7 +72,7 @@ class GtkBackend final : public Backend {
 
     ServiceHost& host() override { return host_; }
     std::optional<std::string> open_window(
-        const WindowSpec& spec, const std::vector<std::string>& all_frame_scripts) override;
+        const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts) override;
     weburl::Expected<int> run(std::function<std::optional<std::string>()> ready) override;
 
   private:
@@ -158,13 +158,13 @@ bool GtkBackend::decide(std::uint64_t page_id, std::string_view url) {
 }
 
 std::optional<std::string> GtkBackend::open_window(
-    const WindowSpec& spec, const std::vector<std::string>& all_frame_scripts) {
+    const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts) {
     WindowEvents events;
     events.closed = [this](const std::string&) { window_closed(); };
     events.engine_failed = [this](std::string message) { fail(std::move(message)); };
-    windows_.push_back(std::make_unique<WebWindow>(spec, all_frame_scripts, web_context_.get(),
-                                                   context_.default_window_icon, page_calls_,
-                                                   std::move(events)));
+    windows_.push_back(std::make_unique<WebWindow>(window_spec, all_frame_scripts,
+                                                   web_context_.get(), context_.default_window_icon,
+                                                   page_calls_, std::move(events)));
     return std::nullopt;
 }
 

@@ -69,10 +69,11 @@ const char* termination_reason(WebKitWebProcessTerminationReason reason) {
 
 }  // namespace
 
-WebWindow::WebWindow(const WindowSpec& spec, const std::vector<std::string>& all_frame_scripts,
+WebWindow::WebWindow(const WindowSpec& window_spec,
+                     const std::vector<std::string>& all_frame_scripts,
                      WebKitWebContext* web_context, const std::optional<WindowIcon>& icon,
                      PageCallSink& page_calls, WindowEvents events)
-    : spec_(spec), page_calls_(page_calls), events_(std::move(events)) {
+    : spec_(window_spec), page_calls_(page_calls), events_(std::move(events)) {
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     install_scripts(manager.get(), all_frame_scripts);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,

@@ -27,7 +27,7 @@ struct WindowEvents {
 
 class WebWindow {
   public:
-    WebWindow(const WindowSpec& spec, const std::vector<std::string>& all_frame_scripts,
+    WebWindow(const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts,
               WebKitWebContext* web_context, const std::optional<WindowIcon>& icon,
               PageCallSink& page_calls, WindowEvents events);
     ~WebWindow();

@@ -21,10 +21,10 @@ class FakeBackend final : public shell::Backend {
   public:
     explicit FakeBackend(FakeBackendState& state) : state_(state) {}
     shell::ServiceHost& host() override { return state_.host; }
-    std::optional<std::string> open_window(const shell::WindowSpec& spec,
+    std::optional<std::string> open_window(const shell::WindowSpec& window_spec,
                                            const std::vector<std::string>& scripts) override {
         if (state_.open_error) return state_.open_error;
-        state_.windows.push_back(spec);
+        state_.windows.push_back(window_spec);
         state_.all_frame_scripts.push_back(scripts);
         return std::nullopt;
     }

@@ -128,13 +128,13 @@ TEST(App, WindowsGetEveryPageScriptAndUniqueLabels) {
     ASSERT_TRUE(app);
     ASSERT_TRUE((*app)->run());
     ASSERT_EQ(state.windows.size(), 1u);
-    const WindowSpec& spec = state.windows[0];
-    EXPECT_EQ(spec.title, "T");
-    EXPECT_EQ(spec.inner_size, (Size{10, 20}));
-    EXPECT_EQ(spec.min_inner_size, (Size{5, 6}));
-    EXPECT_TRUE(spec.center);
-    EXPECT_EQ(spec.overflow_margin, 3);
-    EXPECT_EQ(spec.main_frame_scripts, (std::vector<std::string>{"marker"}));
+    const WindowSpec& window_spec = state.windows[0];
+    EXPECT_EQ(window_spec.title, "T");
+    EXPECT_EQ(window_spec.inner_size, (Size{10, 20}));
+    EXPECT_EQ(window_spec.min_inner_size, (Size{5, 6}));
+    EXPECT_TRUE(window_spec.center);
+    EXPECT_EQ(window_spec.overflow_margin, 3);
+    EXPECT_EQ(window_spec.main_frame_scripts, (std::vector<std::string>{"marker"}));
     EXPECT_EQ(
         state.all_frame_scripts[0],
         (std::vector<std::string>{"core", "opener member", "process member", "script of opener"}));

@@ -84,7 +84,7 @@ class App {
     friend class AppBuilder;
     friend class WindowBuilder;
     App() = default;
-    std::optional<std::string> open_window(const WindowSpec& spec);
+    std::optional<std::string> open_window(const WindowSpec& window_spec);
     std::vector<std::string> all_frame_scripts() const;
 
     std::unique_ptr<ClientContext>

@@ -24,10 +24,10 @@ class Backend {
     // The native operations that services use; lives as long as the back end.
     virtual ServiceHost& host() = 0;
 
-    // Builds and shows a window with its web view, loading spec.url. `all_frame_scripts` run at
-    // document start in every frame of every page. An error description on failure.
+    // Builds and shows a window with its web view, loading window_spec.url. `all_frame_scripts` run
+    // at document start in every frame of every page. An error description on failure.
     virtual std::optional<std::string> open_window(
-        const WindowSpec& spec, const std::vector<std::string>& all_frame_scripts) = 0;
+        const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts) = 0;
 
     // Runs the event loop on the calling (main) thread. `ready` runs once when the loop runs;
     // an error it returns stops the loop and becomes the result. Otherwise the result is the

@@ -53,7 +53,7 @@ class WindowBuilder {
     // An Error when the label is empty or taken, or the back end cannot build the window.
     weburl::Expected<WindowHandle> build();
 
-    const WindowSpec& spec() const { return spec_; }
+    const WindowSpec& window_spec() const { return spec_; }
 
   private:
     App& app_;
