@@ -1,19 +1,7 @@
 # RE2 for the Windows cross build, compiled from Debian's source package with the cross toolchain.
 # The source is fetched into the build folder at configure time, never committed.
-set(re2_source_root ${CMAKE_BINARY_DIR}/_deps/re2-source)
-file(GLOB re2_tree LIST_DIRECTORIES true ${re2_source_root}/re2-*)
-if(NOT re2_tree)
-  file(MAKE_DIRECTORY ${re2_source_root})
-  execute_process(COMMAND apt-get source re2
-                  WORKING_DIRECTORY ${re2_source_root}
-                  RESULT_VARIABLE re2_fetch OUTPUT_QUIET ERROR_VARIABLE re2_fetch_error)
-  file(GLOB re2_tree LIST_DIRECTORIES true ${re2_source_root}/re2-*)
-  if(NOT re2_fetch EQUAL 0 OR NOT re2_tree)
-    message(FATAL_ERROR "Could not fetch Debian's re2 source package (apt-get source re2, needs "
-                        "a deb-src entry and dpkg-dev; scripts/install-deps sets both up): ${re2_fetch_error}")
-  endif()
-endif()
-list(GET re2_tree 0 re2_tree)
+include(DebianSource)
+debian_source(re2 re2_tree)
 
 # Debian's source ships without the generated Unicode tables; make them as its build does, from
 # the unicode-data package.
