@@ -13,27 +13,7 @@ from harness import GAME_HOST, GAME_URL, Response, pages  # noqa: E402
 
 REFUSED = "the access-control list does not allow it"
 
-# outcome(name, promise): reports how the call ended, with the rejection's text.
-OUTCOME_JS = """
-function describe(value) {
-  if (value instanceof Error) return 'Error: ' + value.message;
-  return typeof value === 'string' ? value : JSON.stringify(value);
-}
-function outcome(name, start) {
-  var promise;
-  try { promise = start(); } catch (e) { report({name: name, outcome: 'threw', detail: describe(e)}); return; }
-  return promise.then(function (value) {
-    report({name: name, outcome: 'resolved', detail: describe(value)});
-  }, function (error) {
-    report({name: name, outcome: 'rejected', detail: describe(error)});
-  });
-}
-var api = window.__OSTRELIA__;
-"""
-
-
-def game_page(script, body=""):
-    return pages.page(body=body, head_script=OUTCOME_JS, onload_script=script)
+game_page = pages.outcome_page
 
 
 class PageCalls(harness.E2ETestCase):
@@ -140,7 +120,7 @@ class PageCalls(harness.E2ETestCase):
                                        return r.ok ? r.value : Promise.reject(r.error); }}); }})
           ]).then(function () {{ parent.postMessage('done', '*'); }});
         """
-        frame = Response(body=pages.page(head_script=OUTCOME_JS, onload_script=frame_script))
+        frame = Response(body=pages.page(head_script=pages.OUTCOME_JS, onload_script=frame_script))
         self.server.route(("cadre.example", "/cadre"), frame)
         self.server.route(("sub." + GAME_HOST, "/cadre"), frame)
         game = """

@@ -14,35 +14,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 from harness import GAME_HOST, Response, pages  # noqa: E402
 
-# outcome(name, start): reports how the call ended; the reply text itself when it resolved.
-OUTCOME_JS = """
-function describe(value) {
-  if (value instanceof Error) return 'Error: ' + value.message;
-  return typeof value === 'string' ? value : JSON.stringify(value);
-}
-function outcome(name, start) {
-  var promise;
-  try { promise = start(); } catch (e) { report({name: name, outcome: 'threw', detail: describe(e)}); return; }
-  return Promise.resolve(promise).then(function (value) {
-    report({name: name, outcome: 'resolved', detail: describe(value)});
-  }, function (error) {
-    report({name: name, outcome: 'rejected', detail: describe(error)});
-  });
-}
-var ipc = window.__OSTRELIA_IPC__;
-function finish(code) {
-  report({name: 'done'});
-  // Reports still on their way would die with the client.
-  setTimeout(function () { ipc(JSON.stringify({cmd: 'plugin:process|exit', args: {code: code}})); },
-             1500);
-}
-"""
-
 EXIT_1 = '{"cmd":"plugin:process|exit","args":{"code":1}}'
 
 
-def game_page(script, body=""):
-    return pages.page(body=body, head_script=OUTCOME_JS, onload_script=script)
+game_page = pages.outcome_page
 
 
 class Robustness(harness.E2ETestCase):

@@ -29,6 +29,31 @@ function markerState() {
 }
 """
 
+# outcome(name, start): runs start(), which may answer a promise or throw, and reports how the call
+# ended: 'threw', 'resolved' or 'rejected', with the value or the error's text as `detail`.
+OUTCOME_JS = """
+function describe(value) {
+  if (value instanceof Error) return 'Error: ' + value.message;
+  return typeof value === 'string' ? value : JSON.stringify(value);
+}
+function outcome(name, start) {
+  var promise;
+  try { promise = start(); } catch (e) { report({name: name, outcome: 'threw', detail: describe(e)}); return; }
+  return Promise.resolve(promise).then(function (value) {
+    report({name: name, outcome: 'resolved', detail: describe(value)});
+  }, function (error) {
+    report({name: name, outcome: 'rejected', detail: describe(error)});
+  });
+}
+var ipc = window.__OSTRELIA_IPC__;
+function finish(code) {
+  report({name: 'done'});
+  // Reports still on their way would die with the client.
+  setTimeout(function () { ipc(JSON.stringify({cmd: 'plugin:process|exit', args: {code: code}})); },
+             1500);
+}
+"""
+
 
 def page(body="", head_script="", title="Page de test", onload_script=""):
     """An HTML page whose first script defines report() and markerState(), then runs
@@ -48,3 +73,8 @@ def full_window_link(href, target=None, text="lien"):
     return (f'<a id="link" href="{_html.escape(href)}"{target_attr} '
             'style="position:fixed;inset:0;display:block;background:#cde">'
             f"{_html.escape(text)}</a>")
+
+
+def outcome_page(script, body=""):
+    """A page with report() and outcome() that runs `script` once loaded."""
+    return page(body=body, head_script=OUTCOME_JS, onload_script=script)
