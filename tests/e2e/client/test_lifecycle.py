@@ -84,7 +84,7 @@ class Lifecycle(harness.E2ETestCase):
         shown.close_window(first_windows[0])
         self.assertEqual(self.wait_exit(first), 0, self.output_of(first))
         self.assertTrue(second.running(), "the second instance ends with the first")
-        self.assertEqual(shown.windows(pid=second.pid), second_windows)
+        self.assertEqual(shown.wait_window(pid=second.pid, timeout=10), second_windows)
         shown.close_window(second_windows[0])
         self.assertEqual(self.wait_exit(second), 0, self.output_of(second))
 

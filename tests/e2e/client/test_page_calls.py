@@ -13,7 +13,12 @@ from harness import GAME_HOST, GAME_URL, Response, pages  # noqa: E402
 
 REFUSED = "the access-control list does not allow it"
 
-game_page = pages.outcome_page
+# The page API under the name the calls below use.
+API_JS = "var api = window.__OSTRELIA__;\n"
+
+
+def game_page(script, body=""):
+    return pages.page(body=body, head_script=pages.OUTCOME_JS + API_JS, onload_script=script)
 
 
 class PageCalls(harness.E2ETestCase):
@@ -120,7 +125,7 @@ class PageCalls(harness.E2ETestCase):
                                        return r.ok ? r.value : Promise.reject(r.error); }}); }})
           ]).then(function () {{ parent.postMessage('done', '*'); }});
         """
-        frame = Response(body=pages.page(head_script=pages.OUTCOME_JS, onload_script=frame_script))
+        frame = Response(body=pages.page(head_script=pages.OUTCOME_JS + API_JS, onload_script=frame_script))
         self.server.route(("cadre.example", "/cadre"), frame)
         self.server.route(("sub." + GAME_HOST, "/cadre"), frame)
         game = """
