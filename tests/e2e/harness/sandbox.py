@@ -22,6 +22,7 @@ from . import certs, hosts
 
 INSIDE_ENV = "TOLVA_E2E_SANDBOX"
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+XKB_OUTPUT_DIR = "/var/lib/xkb"
 
 
 class SandboxUnavailable(RuntimeError):
@@ -120,8 +121,15 @@ class Sandbox:
         self.ca.create()
         _bind(self._bundle(), SYSTEM_BUNDLE)
         self._private_tmp()
+        self._private_keymaps()
         self._start_bus()
         return self
+
+    def _private_keymaps(self):
+        """Xvfb compiles its keymap into /var/lib/xkb/server-<display>.xkm; every sandbox's first
+        display is :0, so parallel tests would overwrite each other's keymap there."""
+        if os.path.isdir(XKB_OUTPUT_DIR):
+            _run("mount", "-t", "tmpfs", "-o", "mode=0755", "tmpfs", XKB_OUTPUT_DIR)
 
     def _private_tmp(self):
         """A fresh /tmp, through which the folders the test lives in stay reachable.
