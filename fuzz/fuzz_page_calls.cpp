@@ -2,9 +2,8 @@
 // whose text is JSON, and ends the client only through an allowed exit with a valid code.
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "client_context.h"
 #include "ostrelia/game_host.h"

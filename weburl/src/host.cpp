@@ -18,8 +18,23 @@ namespace {
 
 bool is_forbidden_host_code_point(unsigned char c) {
     switch (c) {
-        case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-        case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+        case 0x00:
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|':
             return true;
         default:
             return false;
@@ -59,7 +74,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
         if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
         if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
         if (digit < 0 || digit >= radix) return std::nullopt;
-        value = std::min(value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit), kSaturated);
+        value = std::min(value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit),
+                         kSaturated);
     }
     return value;
 }
@@ -84,7 +100,8 @@ bool ends_in_a_number(std::string_view input) {
     }
     const std::size_t dot = body.rfind('.');
     const std::string_view last = dot == std::string_view::npos ? body : body.substr(dot + 1);
-    if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!last.empty() &&
+        std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return true;
     }
     return parse_ipv4_number(last).has_value();
@@ -106,11 +123,14 @@ Expected<std::string> parse_ipv4(std::string_view input) {
     std::vector<std::uint64_t> numbers;
     for (std::string_view part : parts) {
         const std::optional<std::uint64_t> n = parse_ipv4_number(part);
-        if (!n) return Error{"invalid IPv4 address: the part \"" + std::string(part) + "\" is not a number"};
+        if (!n)
+            return Error{"invalid IPv4 address: the part \"" + std::string(part) +
+                         "\" is not a number"};
         numbers.push_back(*n);
     }
     for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
-        if (numbers[i] > 255) return Error{"invalid IPv4 address: a part other than the last is above 255"};
+        if (numbers[i] > 255)
+            return Error{"invalid IPv4 address: a part other than the last is above 255"};
     }
     const std::size_t free_bytes = 5 - numbers.size();
     if (numbers.back() >= (std::uint64_t{1} << (8 * free_bytes))) {
@@ -132,17 +152,22 @@ int hex_digit(int c) {
     return -1;
 }
 
-Error ipv6_error(std::string_view why) { return Error{"invalid IPv6 address: " + std::string(why)}; }
+Error ipv6_error(std::string_view why) {
+    return Error{"invalid IPv6 address: " + std::string(why)};
+}
 
 // The embedded IPv4 part at the end of an IPv6 address, from `p`; fills two pieces.
 std::optional<Error> parse_embedded_ipv4(std::string_view in, std::size_t p, Ipv6& address,
                                          std::size_t& piece) {
-    const auto at = [&](std::size_t i) -> int { return i < in.size() ? static_cast<unsigned char>(in[i]) : -1; };
+    const auto at = [&](std::size_t i) -> int {
+        return i < in.size() ? static_cast<unsigned char>(in[i]) : -1;
+    };
     if (piece > 6) return ipv6_error("no room for an embedded IPv4 address");
     int numbers_seen = 0;
     while (at(p) != -1) {
         if (numbers_seen > 0) {
-            if (at(p) != '.' || numbers_seen >= 4) return ipv6_error("malformed embedded IPv4 address");
+            if (at(p) != '.' || numbers_seen >= 4)
+                return ipv6_error("malformed embedded IPv4 address");
             ++p;
         }
         if (at(p) < '0' || at(p) > '9') return ipv6_error("malformed embedded IPv4 address");
@@ -167,7 +192,9 @@ Expected<Ipv6> parse_ipv6(std::string_view in) {
     std::size_t piece = 0;
     std::optional<std::size_t> compress;
     std::size_t p = 0;
-    const auto at = [&](std::size_t i) -> int { return i < in.size() ? static_cast<unsigned char>(in[i]) : -1; };
+    const auto at = [&](std::size_t i) -> int {
+        return i < in.size() ? static_cast<unsigned char>(in[i]) : -1;
+    };
     if (at(p) == ':') {
         if (at(p + 1) != ':') return ipv6_error("a leading \":\" that is not \"::\"");
         p += 2;
@@ -250,11 +277,13 @@ std::string serialize_ipv6(const Ipv6& address) {
 
 Expected<std::string> parse_opaque_host(std::string_view input) {
     for (char c : input) {
-        if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return forbidden(static_cast<unsigned char>(c));
+        if (is_forbidden_host_code_point(static_cast<unsigned char>(c)))
+            return forbidden(static_cast<unsigned char>(c));
     }
     std::string out;
     out.reserve(input.size());
-    for (char c : input) detail::append_encoded(out, static_cast<unsigned char>(c), EncodeSet::C0Control);
+    for (char c : input)
+        detail::append_encoded(out, static_cast<unsigned char>(c), EncodeSet::C0Control);
     return out;
 }
 
@@ -263,7 +292,8 @@ Expected<std::string> parse_domain(std::string_view input) {
     Expected<std::string> ascii = detail::domain_to_ascii(domain);
     if (!ascii) return ascii;
     for (char c : *ascii) {
-        if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return forbidden(static_cast<unsigned char>(c));
+        if (is_forbidden_domain_code_point(static_cast<unsigned char>(c)))
+            return forbidden(static_cast<unsigned char>(c));
     }
     if (ends_in_a_number(*ascii)) return parse_ipv4(*ascii);
     return ascii;

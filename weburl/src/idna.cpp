@@ -59,8 +59,8 @@ struct PlatformResult {
 
 std::wstring widen(std::string_view utf8) {
     if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
     return out;
@@ -103,10 +103,13 @@ PlatformResult platform_to_ascii(std::string_view label) {
 #endif
 
 bool is_ascii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string ascii_lowercase(std::string_view s) {
     std::string out(s);
@@ -191,7 +194,8 @@ Expected<std::string> fail(std::string_view label, std::string_view why) {
 
 Expected<std::string> punycode_label_to_ascii(const std::string& label) {
     if (label.size() > kMaxPunycodeLabel) return fail(label, "label too long");
-    const std::optional<std::u32string> decoded = punycode_decode(std::string_view(label).substr(4));
+    const std::optional<std::u32string> decoded =
+        punycode_decode(std::string_view(label).substr(4));
     if (!decoded) return fail(label, "invalid Punycode");
     if (std::all_of(decoded->begin(), decoded->end(), [](char32_t c) { return c < 0x80; })) {
         return fail(label, "Punycode label without non-ASCII code points");
@@ -200,14 +204,16 @@ Expected<std::string> punycode_label_to_ascii(const std::string& label) {
     for (char32_t c : *decoded) append_utf8(unicode, c);
     const PlatformResult back = platform_to_ascii(unicode);
     if (!back.ascii) return fail(label, back.reason);
-    if (*back.ascii != label) return fail(label, "Punycode label not in its valid, normalized form");
+    if (*back.ascii != label)
+        return fail(label, "Punycode label not in its valid, normalized form");
     return label;
 }
 
 Expected<std::string> label_to_ascii(std::string_view label) {
     if (is_ascii(label)) {
         std::string lower = ascii_lowercase(label);
-        return starts_with_xn(lower) ? punycode_label_to_ascii(lower) : Expected<std::string>(lower);
+        return starts_with_xn(lower) ? punycode_label_to_ascii(lower)
+                                     : Expected<std::string>(lower);
     }
     if (label.size() > kMaxUnicodeLabel) return fail(label.substr(0, 64), "label too long");
     const PlatformResult result = platform_to_ascii(label);

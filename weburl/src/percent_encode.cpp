@@ -48,14 +48,22 @@ constexpr std::array<std::uint8_t, 128> kTable = make_table();
 
 constexpr std::uint8_t bit_of(EncodeSet set) {
     switch (set) {
-        case EncodeSet::C0Control: return kC0;
-        case EncodeSet::Fragment: return kFragment;
-        case EncodeSet::Query: return kQuery;
-        case EncodeSet::SpecialQuery: return kSpecialQuery;
-        case EncodeSet::Path: return kPath;
-        case EncodeSet::Userinfo: return kUserinfo;
-        case EncodeSet::Component: return kComponent;
-        case EncodeSet::FormUrlencoded: return kForm;
+        case EncodeSet::C0Control:
+            return kC0;
+        case EncodeSet::Fragment:
+            return kFragment;
+        case EncodeSet::Query:
+            return kQuery;
+        case EncodeSet::SpecialQuery:
+            return kSpecialQuery;
+        case EncodeSet::Path:
+            return kPath;
+        case EncodeSet::Userinfo:
+            return kUserinfo;
+        case EncodeSet::Component:
+            return kComponent;
+        case EncodeSet::FormUrlencoded:
+            return kForm;
     }
     return kC0;
 }

@@ -6,8 +6,8 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,9 +21,15 @@ namespace {
 
 constexpr int kEof = -1;
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+bool is_alpha(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+char lower(int c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -46,7 +52,9 @@ bool starts_with_windows_drive_letter(std::string_view s) {
     return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
 }
 
-bool is_single_dot(std::string_view s) { return s == "." || iequals(s, "%2e"); }
+bool is_single_dot(std::string_view s) {
+    return s == "." || iequals(s, "%2e");
+}
 
 bool is_double_dot(std::string_view s) {
     return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
@@ -60,7 +68,9 @@ void shorten_path(Url& url) {
     if (!url.path.empty()) url.path.pop_back();
 }
 
-bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool is_c0_or_space(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 // Strips leading and trailing C0 control or space (for a new URL only) and removes every ASCII
 // tab or newline, on input already made valid UTF-8.
@@ -85,15 +95,21 @@ std::string preprocess(std::string_view raw, bool strip) {
 enum class Step { Next, Return, Fail };
 
 class Parser {
-public:
+  public:
     Parser(std::string input, Url& url, const Url* base, std::optional<ParserState> override)
-        : input_(std::move(input)), url_(url), base_(base), override_(override),
-          state_(override.value_or(ParserState::SchemeStart)), special_(url.is_special()) {}
+        : input_(std::move(input)),
+          url_(url),
+          base_(base),
+          override_(override),
+          state_(override.value_or(ParserState::SchemeStart)),
+          special_(url.is_special()) {}
 
     std::optional<Error> run() {
         const auto size = static_cast<std::ptrdiff_t>(input_.size());
         while (true) {
-            c_ = pointer_ >= 0 && pointer_ < size ? static_cast<unsigned char>(input_[static_cast<std::size_t>(pointer_)]) : kEof;
+            c_ = pointer_ >= 0 && pointer_ < size
+                     ? static_cast<unsigned char>(input_[static_cast<std::size_t>(pointer_)])
+                     : kEof;
             const Step step = dispatch();
             if (step == Step::Fail) return Error{error_};
             if (step == Step::Return) return std::nullopt;
@@ -102,30 +118,50 @@ public:
         }
     }
 
-private:
+  private:
     Step dispatch() {
         switch (state_) {
-            case ParserState::SchemeStart: return scheme_start();
-            case ParserState::Scheme: return scheme();
-            case ParserState::NoScheme: return no_scheme();
-            case ParserState::SpecialRelativeOrAuthority: return special_relative_or_authority();
-            case ParserState::PathOrAuthority: return path_or_authority();
-            case ParserState::Relative: return relative();
-            case ParserState::RelativeSlash: return relative_slash();
-            case ParserState::SpecialAuthoritySlashes: return special_authority_slashes();
-            case ParserState::SpecialAuthorityIgnoreSlashes: return special_authority_ignore_slashes();
-            case ParserState::Authority: return authority();
+            case ParserState::SchemeStart:
+                return scheme_start();
+            case ParserState::Scheme:
+                return scheme();
+            case ParserState::NoScheme:
+                return no_scheme();
+            case ParserState::SpecialRelativeOrAuthority:
+                return special_relative_or_authority();
+            case ParserState::PathOrAuthority:
+                return path_or_authority();
+            case ParserState::Relative:
+                return relative();
+            case ParserState::RelativeSlash:
+                return relative_slash();
+            case ParserState::SpecialAuthoritySlashes:
+                return special_authority_slashes();
+            case ParserState::SpecialAuthorityIgnoreSlashes:
+                return special_authority_ignore_slashes();
+            case ParserState::Authority:
+                return authority();
             case ParserState::Host:
-            case ParserState::Hostname: return host();
-            case ParserState::Port: return port();
-            case ParserState::File: return file();
-            case ParserState::FileSlash: return file_slash();
-            case ParserState::FileHost: return file_host();
-            case ParserState::PathStart: return path_start();
-            case ParserState::Path: return path();
-            case ParserState::OpaquePath: return opaque_path();
-            case ParserState::Query: return query();
-            case ParserState::Fragment: return fragment();
+            case ParserState::Hostname:
+                return host();
+            case ParserState::Port:
+                return port();
+            case ParserState::File:
+                return file();
+            case ParserState::FileSlash:
+                return file_slash();
+            case ParserState::FileHost:
+                return file_host();
+            case ParserState::PathStart:
+                return path_start();
+            case ParserState::Path:
+                return path();
+            case ParserState::OpaquePath:
+                return opaque_path();
+            case ParserState::Query:
+                return query();
+            case ParserState::Fragment:
+                return fragment();
         }
         return fail("unknown parser state");
     }
@@ -151,7 +187,9 @@ private:
         special_ = url_.is_special();
     }
     bool is_slash() const { return c_ == '/' || (special() && c_ == '\\'); }
-    bool ends_authority() const { return c_ == kEof || c_ == '/' || c_ == '?' || c_ == '#' || (special() && c_ == '\\'); }
+    bool ends_authority() const {
+        return c_ == kEof || c_ == '/' || c_ == '?' || c_ == '#' || (special() && c_ == '\\');
+    }
     void append_c() { buffer_ += static_cast<char>(c_); }
 
     // The code point at the pointer for a message: 'x' when printable ASCII, else U+XXXX.
@@ -216,7 +254,8 @@ private:
     Step scheme_end() {
         if (override_) {
             if (special() != is_special_scheme(buffer_)) return Step::Return;
-            if ((url_.includes_credentials() || url_.port) && buffer_ == "file") return Step::Return;
+            if ((url_.includes_credentials() || url_.port) && buffer_ == "file")
+                return Step::Return;
             if (url_.scheme == "file" && url_.host && url_.host->empty()) return Step::Return;
         }
         set_scheme(std::move(buffer_));
@@ -367,7 +406,8 @@ private:
         }
         if (c_ == ':' && !inside_brackets_) {
             if (buffer_.empty()) return fail("missing host before the port");
-            if (override_ == ParserState::Hostname) return fail("invalid host: a hostname has no port");
+            if (override_ == ParserState::Hostname)
+                return fail("invalid host: a hostname has no port");
             Expected<std::string> host = parse_host(buffer_, !special());
             if (!host) return fail(host.error().description);
             url_.host = std::move(*host);
@@ -405,10 +445,12 @@ private:
         if (ends_authority() || override_) {
             if (!buffer_.empty()) {
                 unsigned long value = 0;
-                for (char digit : buffer_) value = value * 10 + static_cast<unsigned long>(digit - '0');
+                for (char digit : buffer_)
+                    value = value * 10 + static_cast<unsigned long>(digit - '0');
                 if (value > 65535) return fail("invalid port: out of range (greater than 65535)");
                 const auto number = static_cast<std::uint16_t>(value);
-                url_.port = number == default_port(url_.scheme) ? std::nullopt : std::optional(number);
+                url_.port =
+                    number == default_port(url_.scheme) ? std::nullopt : std::optional(number);
                 buffer_.clear();
                 if (override_) return Step::Return;
             }
@@ -534,7 +576,8 @@ private:
         const bool end = c_ == kEof || is_slash() || (!override_ && (c_ == '?' || c_ == '#'));
         if (!end) {
             append_run(buffer_, EncodeSet::Path, [this](char b) {
-                return b == '/' || (special_ && b == '\\') || (!override_ && (b == '?' || b == '#'));
+                return b == '/' || (special_ && b == '\\') ||
+                       (!override_ && (b == '?' || b == '#'));
             });
             return Step::Next;
         }
@@ -630,7 +673,8 @@ Expected<Url> parse(std::string_view input, std::string_view base) {
     return parse(input, &*base_url);
 }
 
-std::optional<Error> parse_with_override(std::string_view input, Url& url, ParserState state_override) {
+std::optional<Error> parse_with_override(std::string_view input, Url& url,
+                                         ParserState state_override) {
     Parser parser(preprocess(input, false), url, nullptr, state_override);
     return parser.run();
 }

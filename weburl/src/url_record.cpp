@@ -15,7 +15,12 @@ struct SpecialScheme {
 };
 
 constexpr std::array<SpecialScheme, 6> kSpecialSchemes{{
-    {"ftp", 21}, {"file", std::nullopt}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443},
+    {"ftp", 21},
+    {"file", std::nullopt},
+    {"http", 80},
+    {"https", 443},
+    {"ws", 80},
+    {"wss", 443},
 }};
 
 const SpecialScheme* find_special(std::string_view scheme) {
@@ -33,14 +38,18 @@ std::string tuple_origin(const Url& url) {
 
 }  // namespace
 
-bool is_special_scheme(std::string_view scheme) { return find_special(scheme) != nullptr; }
+bool is_special_scheme(std::string_view scheme) {
+    return find_special(scheme) != nullptr;
+}
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
     const SpecialScheme* s = find_special(scheme);
     return s ? s->port : std::nullopt;
 }
 
-bool Url::is_special() const { return is_special_scheme(scheme); }
+bool Url::is_special() const {
+    return is_special_scheme(scheme);
+}
 
 bool Url::cannot_have_username_password_port() const {
     return !host || host->empty() || scheme == "file";
@@ -71,18 +80,22 @@ std::string Url::origin() const {
     if (scheme == "blob") {
         // The origin of a blob URL is the one of the URL in its path, for http(s) and file.
         Expected<Url> inner = parse(pathname());
-        if (inner && (inner->scheme == "http" || inner->scheme == "https" || inner->scheme == "file")) {
+        if (inner &&
+            (inner->scheme == "http" || inner->scheme == "https" || inner->scheme == "file")) {
             return inner->origin();
         }
         return "null";
     }
-    if (scheme == "ftp" || scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss") {
+    if (scheme == "ftp" || scheme == "http" || scheme == "https" || scheme == "ws" ||
+        scheme == "wss") {
         return tuple_origin(*this);
     }
     return "null";
 }
 
-std::string Url::protocol() const { return scheme + ":"; }
+std::string Url::protocol() const {
+    return scheme + ":";
+}
 
 std::string Url::host_port() const {
     if (!host) return "";
@@ -90,9 +103,13 @@ std::string Url::host_port() const {
     return *host + ":" + std::to_string(*port);
 }
 
-std::string Url::hostname() const { return host.value_or(""); }
+std::string Url::hostname() const {
+    return host.value_or("");
+}
 
-std::string Url::port_string() const { return port ? std::to_string(*port) : ""; }
+std::string Url::port_string() const {
+    return port ? std::to_string(*port) : "";
+}
 
 std::string Url::pathname() const {
     if (has_opaque_path) return opaque_path;
@@ -107,9 +124,13 @@ std::string Url::pathname() const {
     return out;
 }
 
-std::string Url::search() const { return query && !query->empty() ? "?" + *query : ""; }
+std::string Url::search() const {
+    return query && !query->empty() ? "?" + *query : "";
+}
 
-std::string Url::hash() const { return fragment && !fragment->empty() ? "#" + *fragment : ""; }
+std::string Url::hash() const {
+    return fragment && !fragment->empty() ? "#" + *fragment : "";
+}
 
 void set_username(Url& url, std::string_view username) {
     url.username = percent_encode(username, EncodeSet::Userinfo);

@@ -3,13 +3,12 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "weburl/glob.h"
 #include "weburl/url_pattern.h"
@@ -19,8 +18,8 @@ namespace shell {
 // Which pages a grant is for.
 struct LocalCaller {};
 struct RemoteCaller {
-    std::string pattern_text;     // as written in the tables
-    weburl::UrlPattern pattern;   // built with the completion rule (query, hash, path → "*")
+    std::string pattern_text;    // as written in the tables
+    weburl::UrlPattern pattern;  // built with the completion rule (query, hash, path → "*")
 };
 using CallerContext = std::variant<LocalCaller, RemoteCaller>;
 

@@ -29,7 +29,7 @@ struct EmbeddedFile {
 };
 
 class AssetTable {
-public:
+  public:
     AssetTable() = default;
     AssetTable(std::vector<EmbeddedFile> files, std::vector<PolicyHash> global_hashes,
                std::vector<std::pair<std::string, std::vector<PolicyHash>>> page_hashes);
@@ -40,7 +40,7 @@ public:
     std::vector<PolicyHash> policyHashes(std::string_view key) const;
     const std::vector<EmbeddedFile>& files() const { return files_; }
 
-private:
+  private:
     std::vector<EmbeddedFile> files_;
     std::vector<PolicyHash> global_hashes_;
     std::vector<std::pair<std::string, std::vector<PolicyHash>>> page_hashes_;
@@ -71,12 +71,12 @@ std::string_view content_type_for_key(std::string_view key);
 
 // Serves the table: HTML pages get the policy header with their hashes and fresh nonces.
 class LocalAssetServer {
-public:
+  public:
     LocalAssetServer(const AssetTable& table, std::string policy,
                      NonceSource nonces = system_nonce_source());
     HttpResponse serve(std::string_view request_path) const;
 
-private:
+  private:
     const AssetTable& table_;
     std::string policy_;
     NonceSource nonces_;

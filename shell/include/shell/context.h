@@ -34,15 +34,15 @@ struct ClientConfig {
     std::string product_name;
     std::string version;
     std::string identifier;
-    std::vector<WindowConfig> windows;          // the platform opens these at start
-    std::optional<std::string> csp;             // policy for local pages
+    std::vector<WindowConfig> windows;  // the platform opens these at start
+    std::optional<std::string> csp;     // policy for local pages
     std::optional<std::string> dev_csp;
-    bool csp_amendment_allowed = true;          // the asset server adds digests and nonces
+    bool csp_amendment_allowed = true;  // the asset server adds digests and nonces
     bool freeze_prototype = false;
     std::vector<std::pair<std::string, std::string>> extra_headers;
     bool page_api = true;
     bool asset_protocol = false;
-    std::string frontend_dist;                  // used by the build only
+    std::string frontend_dist;  // used by the build only
     // Build and packaging settings, carried only.
     std::vector<std::string> bundle_icons;
     bool bundle_active = true;

@@ -36,7 +36,7 @@ using PageCallReply = std::function<void(bool ok, std::string json)>;
 
 // What a back end delivers page messages to.
 class PageCallSink {
-public:
+  public:
     virtual ~PageCallSink() = default;
     virtual void handle_page_call(PageCallRequest request, PageCallReply reply) = 0;
 };

@@ -1,12 +1,11 @@
 #pragma once
 // Platform services: what they offer pages, and what the platform offers them.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/access.h"
 
@@ -15,7 +14,7 @@ namespace shell {
 // The platform's native operations that services build on. Each back end implements it; all calls
 // come on the main thread. An error is a description; nothing here throws.
 class ServiceHost {
-public:
+  public:
     virtual ~ServiceHost() = default;
     // Ends the event loop; the process then exits with `code`.
     virtual void exit(int code) = 0;
@@ -25,7 +24,8 @@ public:
     virtual std::optional<std::string> open_with_system(std::string_view target,
                                                         std::optional<std::string_view> with) = 0;
     // Shows the items in the system file manager.
-    virtual std::optional<std::string> reveal_in_file_manager(const std::vector<std::string>& paths) = 0;
+    virtual std::optional<std::string> reveal_in_file_manager(
+        const std::vector<std::string>& paths) = 0;
 };
 
 // The answer of a page command: a JSON value, or an error text for the page.
@@ -44,7 +44,7 @@ struct CommandCall {
 };
 
 class Service {
-public:
+  public:
     virtual ~Service() = default;
     // The service key as pages name it: "process" for "plugin:process|exit".
     virtual std::string_view key() const = 0;

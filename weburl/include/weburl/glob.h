@@ -11,13 +11,13 @@
 namespace weburl {
 
 class Glob {
-public:
+  public:
     // A pattern whose class is not closed is an error.
     static Expected<Glob> create(std::string_view pattern);
     bool matches(std::string_view label) const;
     const std::string& pattern() const { return pattern_; }
 
-private:
+  private:
     explicit Glob(std::string pattern) : pattern_(std::move(pattern)) {}
     std::string pattern_;
 };

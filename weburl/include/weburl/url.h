@@ -36,9 +36,9 @@ struct Url {
 
     // The URL API's getters.
     std::string href() const { return serialize(); }
-    std::string origin() const;    // the ASCII serialization of the origin ("null" for opaque)
-    std::string protocol() const;  // scheme + ":"
-    std::string host_port() const; // the API's "host": host and ":port" when there is a port
+    std::string origin() const;     // the ASCII serialization of the origin ("null" for opaque)
+    std::string protocol() const;   // scheme + ":"
+    std::string host_port() const;  // the API's "host": host and ":port" when there is a port
     std::string hostname() const;
     std::string port_string() const;
     std::string pathname() const;  // the URL path serializer
@@ -50,9 +50,27 @@ struct Url {
 
 // The parser's states; a state override starts in one and stops early as the standard says.
 enum class ParserState {
-    SchemeStart, Scheme, NoScheme, SpecialRelativeOrAuthority, PathOrAuthority, Relative,
-    RelativeSlash, SpecialAuthoritySlashes, SpecialAuthorityIgnoreSlashes, Authority, Host,
-    Hostname, Port, File, FileSlash, FileHost, PathStart, Path, OpaquePath, Query, Fragment,
+    SchemeStart,
+    Scheme,
+    NoScheme,
+    SpecialRelativeOrAuthority,
+    PathOrAuthority,
+    Relative,
+    RelativeSlash,
+    SpecialAuthoritySlashes,
+    SpecialAuthorityIgnoreSlashes,
+    Authority,
+    Host,
+    Hostname,
+    Port,
+    File,
+    FileSlash,
+    FileHost,
+    PathStart,
+    Path,
+    OpaquePath,
+    Query,
+    Fragment,
 };
 
 // The API URL parser: the basic URL parser with an optional base URL.
@@ -63,7 +81,8 @@ Expected<Url> parse(std::string_view input, std::string_view base);
 // The basic URL parser with `url` and a state override, as the URL API setters and URL Pattern
 // canonicalization run it. An Error when the standard returns failure; `url` may then be partly
 // changed, as in the standard.
-std::optional<Error> parse_with_override(std::string_view input, Url& url, ParserState state_override);
+std::optional<Error> parse_with_override(std::string_view input, Url& url,
+                                         ParserState state_override);
 
 // The standard's "set the username" and "set the password" (they percent-encode with the userinfo
 // set), as the URL API's setters run them once cannot_have_username_password_port() is false and as
@@ -75,7 +94,16 @@ bool is_special_scheme(std::string_view scheme);
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 
 // The percent-encode sets of the standard.
-enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo, Component, FormUrlencoded };
+enum class EncodeSet {
+    C0Control,
+    Fragment,
+    Query,
+    SpecialQuery,
+    Path,
+    Userinfo,
+    Component,
+    FormUrlencoded
+};
 
 // UTF-8 percent-encodes every code point of `input` that is in `set`.
 std::string percent_encode(std::string_view input, EncodeSet set, bool space_as_plus = false);

@@ -38,16 +38,17 @@ struct UrlPatternResult {
 };
 
 class UrlPattern {
-public:
+  public:
     // new URLPattern(input, baseURL?, options?). A base URL with a dictionary input is an error.
     static Expected<UrlPattern> create(const UrlPatternInput& input,
                                        std::optional<std::string_view> base_url = std::nullopt,
                                        UrlPatternOptions options = {});
 
-    // exec(input, baseURL?): no value when the input does not match; an Error when it cannot be used
-    // (a base URL with a dictionary input).
+    // exec(input, baseURL?): no value when the input does not match; an Error when it cannot be
+    // used (a base URL with a dictionary input).
     Expected<std::optional<UrlPatternResult>> exec(
-        const UrlPatternInput& input, std::optional<std::string_view> base_url = std::nullopt) const;
+        const UrlPatternInput& input,
+        std::optional<std::string_view> base_url = std::nullopt) const;
     // test(input, baseURL?): false also when exec would fail.
     bool test(const UrlPatternInput& input,
               std::optional<std::string_view> base_url = std::nullopt) const;
@@ -76,7 +77,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit UrlPattern(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -2,7 +2,7 @@
 # Runs the GAME_HOST check on a table of hosts, then configures a throw-away build folder with a
 # bad host to see the whole configure stop with the message.
 if(DEFINED CHECK_ONE)
-  include(${SOURCE_DIR}/app/game_host.cmake)
+  include(${SOURCE_DIR}/app/check_game_host.cmake)
   ostrelia_check_game_host("${CHECK_ONE}")
   return()
 endif()

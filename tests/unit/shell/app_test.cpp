@@ -1,10 +1,11 @@
+#include "shell/app.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "fake_backend.h"
-#include "shell/app.h"
 
 namespace shell {
 namespace {

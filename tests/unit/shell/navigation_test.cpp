@@ -1,9 +1,9 @@
+#include "shell/navigation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "shell/navigation.h"
 
 namespace shell {
 namespace {

@@ -23,8 +23,8 @@ struct Case {
 void check_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("input \"") + c.input + "\", base " + (c.base ? c.base : "none"));
-        const weburl::Expected<Url> url = c.base ? weburl::parse(c.input, std::string_view(c.base))
-                                                 : weburl::parse(c.input);
+        const weburl::Expected<Url> url =
+            c.base ? weburl::parse(c.input, std::string_view(c.base)) : weburl::parse(c.input);
         if (c.href == nullptr) {
             EXPECT_FALSE(url.has_value()) << "parsed as " << url->href();
             if (!url) {
@@ -150,7 +150,9 @@ TEST(UrlParser, PercentEncodeSetsPerComponent) {
         {"http://us er:p@ss:w;[]@h/", nullptr, "http://us%20er:p%40ss%3Aw%3B%5B%5D@h/"},
         {"http://:pass@h/", nullptr, "http://:pass@h/"},
         {"http://user:@h/", nullptr, "http://user@h/"},
-        {"mailto:a b\x01\x7f" "é", nullptr, "mailto:a b%01%7F%C3%A9"},
+        {"mailto:a b\x01\x7f"
+         "é",
+         nullptr, "mailto:a b%01%7F%C3%A9"},
         {"http://h/%zz%41", nullptr, "http://h/%zz%41"},
         {"http://h/a?b c\"'<>`#d e\"'<>`", nullptr,
          "http://h/a?b%20c%22%27%3C%3E`#d%20e%22'%3C%3E%60"},
@@ -166,8 +168,10 @@ TEST(UrlParser, PercentEncodeSetsPerComponent) {
         {"http://u@h@/", nullptr, nullptr},
         {"http://@:80/", nullptr, nullptr},
     });
-    EXPECT_EQ(weburl::percent_encode("a b&c=d/é", weburl::EncodeSet::Component), "a%20b%26c%3Dd%2F%C3%A9");
-    EXPECT_EQ(weburl::percent_encode("a b~!*", weburl::EncodeSet::FormUrlencoded, true), "a+b%7E%21*");
+    EXPECT_EQ(weburl::percent_encode("a b&c=d/é", weburl::EncodeSet::Component),
+              "a%20b%26c%3Dd%2F%C3%A9");
+    EXPECT_EQ(weburl::percent_encode("a b~!*", weburl::EncodeSet::FormUrlencoded, true),
+              "a+b%7E%21*");
     EXPECT_EQ(weburl::percent_encode("a/b?c", weburl::EncodeSet::Path), "a/b%3Fc");
     EXPECT_EQ(weburl::percent_encode("a\xff", weburl::EncodeSet::C0Control), "a%EF%BF%BD");
     EXPECT_EQ(weburl::percent_decode("%41%zz%4%c3%A9"), "A%zz%4é");
@@ -381,7 +385,9 @@ TEST(UrlParser, Idna) {
         {"http://%C3%A9.com/", nullptr, "http://xn--9ca.com/"},
         {"http://bücher。example/", nullptr, "http://xn--bcher-kva.example/"},
         {"http://ＥＸＡＭＰＬＥ．ｃｏｍ/", nullptr, "http://example.com/"},
-        {"http://ex\xC2\xAD" "ample.com/", nullptr, "http://example.com/"},
+        {"http://ex\xC2\xAD"
+         "ample.com/",
+         nullptr, "http://example.com/"},
         {"http://EXAMPLE.COM./", nullptr, "http://example.com./"},
         {"http://a..b/", nullptr, "http://a..b/"},
         {"http://a_b.com/", nullptr, "http://a_b.com/"},
@@ -399,7 +405,9 @@ TEST(UrlParser, Idna) {
         {"http://%ff.com/", nullptr, nullptr},
         {"http://\xEF\xBF\xBD.com/", nullptr, nullptr},
         {"http://\xC2\xAD/", nullptr, nullptr},
-        {"http://a\xE2\x80\x8D" "b.com/", nullptr, nullptr},
+        {"http://a\xE2\x80\x8D"
+         "b.com/",
+         nullptr, nullptr},
         {"http://％４１.com/", nullptr, nullptr},
     });
 }
@@ -410,7 +418,8 @@ TEST(UrlParser, ForbiddenHostCodePoints) {
         const char* description;
     };
     const std::vector<Forbidden> cases = {
-        {"https://ostrelia tolva.fr/launcher.php?client=native", "invalid host: forbidden code point U+0020"},
+        {"https://ostrelia tolva.fr/launcher.php?client=native",
+         "invalid host: forbidden code point U+0020"},
         {"http://a%20b/", "invalid host: forbidden code point U+0020"},
         {"http://a<b/", "invalid host: forbidden code point U+003C"},
         {"http://a>b/", "invalid host: forbidden code point U+003E"},
@@ -460,7 +469,8 @@ TEST(UrlParser, FailuresDescribeWhatFailed) {
         {"http://256.1/", "invalid IPv4 address: a part other than the last is above 255"},
         {"http://[1::2::3]/", "invalid IPv6 address: more than one \"::\""},
         {"http://[::1/", "invalid IPv6 address: missing \"]\""},
-        {"http://xn--ab!c.com/", "invalid host: domain to ASCII failed for the label \"xn--ab!c\" (invalid Punycode)"},
+        {"http://xn--ab!c.com/",
+         "invalid host: domain to ASCII failed for the label \"xn--ab!c\" (invalid Punycode)"},
     };
     for (const Failure& c : cases) {
         const weburl::Expected<Url> url = weburl::parse(c.input);
@@ -483,7 +493,8 @@ TEST(UrlParser, InputCleanupAndInvalidUtf8) {
     });
     // No byte sequence makes the parser throw or crash.
     for (int a = 0; a < 256; ++a) {
-        for (const char* shape : {"http://%c/", "sc://x%c/", "http://h/%c?%c#%c", "%c:x", "file:///%c|"}) {
+        for (const char* shape :
+             {"http://%c/", "sc://x%c/", "http://h/%c?%c#%c", "%c:x", "file:///%c|"}) {
             std::string input;
             for (const char* p = shape; *p; ++p) {
                 if (p[0] == '%' && p[1] == 'c') {
@@ -547,29 +558,40 @@ Url after_override(std::string_view start, std::string_view input, ParserState s
                    bool expect_failure = false) {
     Url url = must_parse(start);
     const std::optional<weburl::Error> error = weburl::parse_with_override(input, url, state);
-    EXPECT_EQ(error.has_value(), expect_failure) << input << (error ? ": " + error->description : "");
+    EXPECT_EQ(error.has_value(), expect_failure)
+        << input << (error ? ": " + error->description : "");
     return url;
 }
 
 TEST(UrlParserOverride, SchemeStart) {
-    EXPECT_EQ(after_override("http://h:443/", "https:", ParserState::SchemeStart).href(), "https://h/");
+    EXPECT_EQ(after_override("http://h:443/", "https:", ParserState::SchemeStart).href(),
+              "https://h/");
     EXPECT_EQ(after_override("http://h/", "WSS:", ParserState::SchemeStart).href(), "wss://h/");
-    EXPECT_EQ(after_override("http://h/", "https:x/y", ParserState::SchemeStart).href(), "https://h/");
+    EXPECT_EQ(after_override("http://h/", "https:x/y", ParserState::SchemeStart).href(),
+              "https://h/");
     // Special and non-special do not trade places; credentials and ports keep file out.
     EXPECT_EQ(after_override("http://h/", "sc:", ParserState::SchemeStart).href(), "http://h/");
     EXPECT_EQ(after_override("sc://h/", "http:", ParserState::SchemeStart).href(), "sc://h/");
-    EXPECT_EQ(after_override("http://u@h/", "file:", ParserState::SchemeStart).href(), "http://u@h/");
-    EXPECT_EQ(after_override("http://h:8/", "file:", ParserState::SchemeStart).href(), "http://h:8/");
+    EXPECT_EQ(after_override("http://u@h/", "file:", ParserState::SchemeStart).href(),
+              "http://u@h/");
+    EXPECT_EQ(after_override("http://h:8/", "file:", ParserState::SchemeStart).href(),
+              "http://h:8/");
     EXPECT_EQ(after_override("file:///x", "http:", ParserState::SchemeStart).href(), "file:///x");
-    EXPECT_EQ(after_override("http://h/", "1x:", ParserState::SchemeStart, true).href(), "http://h/");
-    EXPECT_EQ(after_override("http://h/", "ht tp:", ParserState::SchemeStart, true).href(), "http://h/");
+    EXPECT_EQ(after_override("http://h/", "1x:", ParserState::SchemeStart, true).href(),
+              "http://h/");
+    EXPECT_EQ(after_override("http://h/", "ht tp:", ParserState::SchemeStart, true).href(),
+              "http://h/");
 }
 
 TEST(UrlParserOverride, HostnameHostAndPort) {
-    EXPECT_EQ(after_override("http://h/p", "Ex.COM", ParserState::Hostname).href(), "http://ex.com/p");
-    EXPECT_EQ(after_override("http://h/p", "a.com/x?y", ParserState::Hostname).href(), "http://a.com/p");
-    EXPECT_EQ(after_override("http://h/p", "a:1", ParserState::Hostname, true).href(), "http://h/p");
-    EXPECT_EQ(after_override("http://h/p", "a b", ParserState::Hostname, true).href(), "http://h/p");
+    EXPECT_EQ(after_override("http://h/p", "Ex.COM", ParserState::Hostname).href(),
+              "http://ex.com/p");
+    EXPECT_EQ(after_override("http://h/p", "a.com/x?y", ParserState::Hostname).href(),
+              "http://a.com/p");
+    EXPECT_EQ(after_override("http://h/p", "a:1", ParserState::Hostname, true).href(),
+              "http://h/p");
+    EXPECT_EQ(after_override("http://h/p", "a b", ParserState::Hostname, true).href(),
+              "http://h/p");
     EXPECT_EQ(after_override("http://h/p", "", ParserState::Hostname, true).href(), "http://h/p");
     EXPECT_EQ(after_override("sc://u@h/p", "", ParserState::Hostname, true).href(), "sc://u@h/p");
     EXPECT_EQ(after_override("http://h/p", "a:8080", ParserState::Host).href(), "http://a:8080/p");
@@ -579,7 +601,8 @@ TEST(UrlParserOverride, HostnameHostAndPort) {
     EXPECT_EQ(after_override("http://h/", "8080abc", ParserState::Port).href(), "http://h:8080/");
     EXPECT_EQ(after_override("http://h:1/", "80", ParserState::Port).href(), "http://h/");
     EXPECT_EQ(after_override("http://h:1/", "abc", ParserState::Port, true).href(), "http://h:1/");
-    EXPECT_EQ(after_override("http://h:1/", "99999", ParserState::Port, true).href(), "http://h:1/");
+    EXPECT_EQ(after_override("http://h:1/", "99999", ParserState::Port, true).href(),
+              "http://h:1/");
 }
 
 TEST(UrlParserOverride, PathQueryFragmentAndOpaquePath) {
