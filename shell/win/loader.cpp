@@ -1,0 +1,58 @@
+#include "loader.h"
+
+#include <vector>
+
+#include "wide.h"
+
+namespace shell::win {
+
+std::optional<std::wstring> executable_path() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return std::nullopt;
+        if (n < buffer.size()) return std::wstring(buffer.data(), n);
+        if (buffer.size() >= 32768) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::optional<std::wstring> executable_folder() {
+    auto path = executable_path();
+    if (!path) return std::nullopt;
+    const auto slash = path->find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return std::nullopt;
+    return path->substr(0, slash);
+}
+
+std::optional<std::string> Loader::load(Loader& loader) {
+    auto folder = executable_folder();
+    if (!folder) return "le dossier de l'exécutable est inconnu";
+    const std::wstring path = *folder + L"\\" + LOADER_DLL;
+    // Only the named file, and its own dependencies from the system folder.
+    HMODULE module = LoadLibraryExW(
+        path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!module) {
+        const DWORD error = GetLastError();
+        return "le fichier WebView2Loader.dll manque à côté de l'exécutable ou ne peut pas être "
+               "chargé (" +
+               to_utf8(path) + ", erreur " + std::to_string(error) + ") ; réinstallez le client";
+    }
+    auto create = reinterpret_cast<CreateEnvironmentFunction>(reinterpret_cast<void*>(
+        GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
+    if (!create) {
+        FreeLibrary(module);
+        return "le fichier " + to_utf8(path) +
+               " n'est pas le chargeur WebView2 attendu ; réinstallez le client";
+    }
+    loader.module_ = module;
+    loader.create_ = create;
+    return std::nullopt;
+}
+
+Loader::~Loader() {
+    if (module_) FreeLibrary(module_);
+}
+
+}  // namespace shell::win

@@ -1,0 +1,585 @@
+#include "web_window.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "local_origin.h"
+#include "page_bridge.h"
+#include "shell/geometry.h"
+#include "shell/navigation.h"
+#include "wide.h"
+#include "window_icon.h"
+
+namespace shell::win {
+
+namespace {
+
+constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
+constexpr DWORD WINDOW_EX_STYLE = 0;
+constexpr WORD APPLICATION_ICON = 32512;  // the icon group the executable carries
+// A message far larger than the router accepts is not converted at all.
+constexpr std::size_t MAX_WIRE_UNITS = 8 * 1024 * 1024;
+
+std::string hresult_text(HRESULT result) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+    return text;
+}
+
+// The main-frame-only scripts: WebView2 runs document-created scripts in every frame, and a
+// frame's top is never itself (the property cannot be redefined by the page before this runs).
+std::string main_frame_only(const std::string& source) {
+    return "if (window.top === window) {\n" + source + "\n}\n";
+}
+
+std::string origin_of(std::string_view url) {
+    auto parsed = weburl::parse(url);
+    return parsed ? parsed->origin() : std::string("null");
+}
+
+FrameExtents frame_for_dpi(UINT dpi) {
+    RECT rect{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&rect, WINDOW_STYLE, FALSE, WINDOW_EX_STYLE, dpi);
+    return {-rect.left, rect.right, -rect.top, rect.bottom};
+}
+
+HMONITOR primary_monitor() {
+    return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+}
+
+// The id the bridge puts first, read from the start of a message too large to parse.
+std::optional<double> leading_id(std::wstring_view json) {
+    constexpr std::wstring_view prefix = L"{\"id\":";
+    if (!json.starts_with(prefix)) return std::nullopt;
+    double id = 0;
+    std::size_t i = prefix.size();
+    const std::size_t start = i;
+    while (i < json.size() && i < start + 16 && json[i] >= L'0' && json[i] <= L'9') {
+        id = id * 10 + (json[i] - L'0');
+        ++i;
+    }
+    if (i == start || i >= json.size() || json[i] != L',') return std::nullopt;
+    return id;
+}
+
+std::string reply_text(bool ok, const std::string& json) {
+    return ok ? R"({"ok":true,"value":)" + json + "}" : R"({"ok":false,"error":)" + json + "}";
+}
+
+}  // namespace
+
+struct WebWindow::Frame {
+    ComPtr<ICoreWebView2Frame2> frame;
+    std::uint64_t document = 0;
+};
+
+std::optional<std::string> register_window_class() {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    window_class.lpszClassName = WINDOW_CLASS;
+    if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return "the window class cannot be registered (error " + std::to_string(GetLastError()) +
+               ")";
+    }
+    return std::nullopt;
+}
+
+WebWindow::WebWindow(const WindowSpec& window_spec, std::vector<std::string> all_frame_scripts,
+                     const WindowServices& services, WindowEvents events)
+    : spec_(window_spec),
+      all_frame_scripts_(std::move(all_frame_scripts)),
+      services_(services),
+      events_(std::move(events)),
+      self_(std::make_shared<WebWindow*>(this)) {}
+
+WebWindow::~WebWindow() {
+    *self_ = nullptr;
+    if (controller_) controller_->Close();
+    if (hwnd_) {
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
+        DestroyWindow(hwnd_);
+    }
+    if (own_icons_) {
+        if (big_icon_) DestroyIcon(big_icon_);
+        if (small_icon_) DestroyIcon(small_icon_);
+    }
+}
+
+std::optional<std::string> WebWindow::open() {
+    const std::wstring title = to_wide(spec_.title);
+    hwnd_ = CreateWindowExW(WINDOW_EX_STYLE, WINDOW_CLASS, title.c_str(), WINDOW_STYLE,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd_) {
+        return "the window cannot be created (error " + std::to_string(GetLastError()) + ")";
+    }
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WebWindow::window_proc));
+    set_icons();
+    place();
+    ShowWindow(hwnd_, SW_SHOWNORMAL);
+    UpdateWindow(hwnd_);
+
+    std::weak_ptr<WebWindow*> alive = self_;
+    auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [alive](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+            auto self = alive.lock();
+            if (!self || !*self) return S_OK;
+            return (*self)->on_controller(result, controller);
+        });
+    const HRESULT result =
+        services_.environment->CreateCoreWebView2Controller(hwnd_, handler.get());
+    if (FAILED(result)) return "the web view cannot be created (" + hresult_text(result) + ")";
+    return std::nullopt;
+}
+
+void WebWindow::place() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(primary_monitor(), &monitor)) return;
+    const UINT dpi = GetDpiForWindow(hwnd_);
+    const double scale = dpi ? dpi / 96.0 : 1.0;
+    const RECT& work = monitor.rcWork;
+
+    PlacementRequest request;
+    request.inner = spec_.inner_size;
+    request.min_inner = spec_.min_inner_size;
+    request.scale = scale;
+    request.center = spec_.center;
+    request.overflow_margin = spec_.overflow_margin;
+    request.work_area = {work.left, work.top, work.right - work.left, work.bottom - work.top};
+    request.frame = frame_for_dpi(dpi ? dpi : 96);
+    const Placement placement = place_window(request);
+
+    const FrameExtents& frame = request.frame;
+    const int width = placement.content.width + frame.left + frame.right;
+    const int height = placement.content.height + frame.top + frame.bottom;
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    int x = 0;
+    int y = 0;
+    if (placement.position) {
+        x = placement.position->x;
+        y = placement.position->y;
+    } else {
+        flags |= SWP_NOMOVE;
+    }
+    SetWindowPos(hwnd_, nullptr, x, y, width, height, flags);
+}
+
+void WebWindow::set_icons() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    big_icon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(APPLICATION_ICON),
+                                              IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                              GetSystemMetrics(SM_CYICON), LR_SHARED));
+    small_icon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(APPLICATION_ICON),
+                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    if (!big_icon_ && services_.default_icon) {
+        big_icon_ = icon_from_rgba(*services_.default_icon);
+        small_icon_ = icon_from_rgba(*services_.default_icon);
+        own_icons_ = true;
+    }
+    if (big_icon_) SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_));
+    if (small_icon_) {
+        SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
+    }
+}
+
+void WebWindow::fit_view() {
+    if (!controller_ || !hwnd_) return;
+    RECT bounds{};
+    GetClientRect(hwnd_, &bounds);
+    controller_->put_Bounds(bounds);
+}
+
+LRESULT CALLBACK WebWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<WebWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
+    return self->handle(hwnd, message, wparam, lparam);
+}
+
+LRESULT WebWindow::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_GETMINMAXINFO: {
+            if (!spec_.min_inner_size) break;
+            const UINT dpi = GetDpiForWindow(hwnd_);
+            const double scale = dpi ? dpi / 96.0 : 1.0;
+            const FrameExtents frame = frame_for_dpi(dpi ? dpi : 96);
+            auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+            info->ptMinTrackSize.x =
+                to_physical(spec_.min_inner_size->width, scale) + frame.left + frame.right;
+            info->ptMinTrackSize.y =
+                to_physical(spec_.min_inner_size->height, scale) + frame.top + frame.bottom;
+            return 0;
+        }
+        case WM_SIZE:
+            fit_view();
+            return 0;
+        case WM_DPICHANGED: {
+            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            fit_view();
+            return 0;
+        }
+        case WM_MOVE:
+        case WM_MOVING:
+            if (controller_) controller_->NotifyParentWindowPositionChanged();
+            break;
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
+        case WM_DESTROY: {
+            if (controller_) controller_->Close();
+            controller_.reset();
+            view_.reset();
+            frames_.clear();
+            hwnd_ = nullptr;
+            if (events_.closed) events_.closed(spec_.label);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void WebWindow::fail(std::string what, HRESULT result) {
+    if (events_.engine_failed) events_.engine_failed(what + " (" + hresult_text(result) + ")");
+}
+
+HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+    if (!hwnd_) return S_OK;  // closed while the view was being made
+    if (FAILED(result) || !controller) {
+        fail("le runtime WebView2 n'a pas pu créer la vue web", FAILED(result) ? result : E_FAIL);
+        return S_OK;
+    }
+    controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+    ComPtr<ICoreWebView2> view;
+    if (FAILED(result = controller_->get_CoreWebView2(view.put())) || !view) {
+        fail("le runtime WebView2 n'a pas donné sa vue web", FAILED(result) ? result : E_FAIL);
+        return S_OK;
+    }
+    view_ = view;
+    if (FAILED(result = configure(view.get()))) {
+        fail("la vue web ne peut pas être préparée", result);
+        return S_OK;
+    }
+    fit_view();
+    controller_->put_IsVisible(TRUE);
+    const std::wstring url = to_wide(spec_.url.serialize());
+    if (FAILED(result = view_->Navigate(url.c_str()))) {
+        fail("la vue web ne peut pas ouvrir l'adresse du jeu", result);
+    }
+    return S_OK;
+}
+
+HRESULT WebWindow::configure(ICoreWebView2* view) {
+    ComPtr<ICoreWebView2Settings> settings;
+    HRESULT result = view->get_Settings(settings.put());
+    if (FAILED(result)) return result;
+    if (settings) settings->put_AreDevToolsEnabled(services_.dev_tools ? TRUE : FALSE);
+    install_scripts(view);
+    watch_navigation(view);
+    watch_messages(view);
+    watch_local_origin(view);
+    watch_frames(view);
+    return S_OK;
+}
+
+void WebWindow::install_scripts(ICoreWebView2* view) {
+    // The transport first: the page-API scripts capture it as they start.
+    std::vector<std::string> scripts{std::string(PAGE_BRIDGE_SCRIPT)};
+    scripts.insert(scripts.end(), all_frame_scripts_.begin(), all_frame_scripts_.end());
+    for (const auto& source : spec_.main_frame_scripts) scripts.push_back(main_frame_only(source));
+    for (const auto& source : scripts) {
+        const std::wstring wide = to_wide(source);
+        view->AddScriptToExecuteOnDocumentCreated(wide.c_str(), nullptr);
+    }
+}
+
+void WebWindow::watch_navigation(ICoreWebView2* view) {
+    std::weak_ptr<WebWindow*> alive = self_;
+    EventRegistrationToken token{};
+    view->add_NavigationStarting(
+        make_handler<ICoreWebView2NavigationStartingEventHandler>(
+            [alive](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                auto self = alive.lock();
+                LPWSTR uri = nullptr;
+                args->get_Uri(&uri);
+                const std::string target = take_co_string(uri);
+                const bool go_on = self && *self && (*self)->decide_main_frame(target);
+                args->put_Cancel(go_on ? FALSE : TRUE);
+                return S_OK;
+            })
+            .get(),
+        &token);
+    view->add_NewWindowRequested(
+        make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+            [alive](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                args->put_Handled(TRUE);  // never a second window
+                auto self = alive.lock();
+                if (self && *self) (*self)->new_window_requested(args);
+                return S_OK;
+            })
+            .get(),
+        &token);
+    view->add_ContentLoading(
+        make_handler<ICoreWebView2ContentLoadingEventHandler>(
+            [alive](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+                auto self = alive.lock();
+                if (!self || !*self) return S_OK;
+                LPWSTR source = nullptr;
+                sender->get_Source(&source);
+                (*self)->committed_url_ = take_co_string(source);
+                ++(*self)->main_document_;
+                return S_OK;
+            })
+            .get(),
+        &token);
+    view->add_ProcessFailed(
+        make_handler<ICoreWebView2ProcessFailedEventHandler>(
+            [alive](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+                auto self = alive.lock();
+                if (!self || !*self) return S_OK;
+                COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                args->get_ProcessFailedKind(&kind);
+                if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+                    (*self)->fail("le processus du navigateur WebView2 s'est arrêté", E_FAIL);
+                } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+                    (*self)->fail("le processus web de WebView2 s'est arrêté", E_FAIL);
+                }
+                return S_OK;
+            })
+            .get(),
+        &token);
+}
+
+bool WebWindow::decide_main_frame(const std::string& target) {
+    // A srcdoc document exists only inside a frame; the engine never shows it at the top.
+    if (target == "about:srcdoc") return false;
+    return decide_navigation(spec_.on_navigation, target);
+}
+
+// The target goes to the same policy as a navigation of this window, and is shown here when
+// allowed, but only when the request comes from a document of the main frame's origin (a frame of
+// that origin could navigate the main frame anyway).
+void WebWindow::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args) {
+    LPWSTR uri = nullptr;
+    args->get_Uri(&uri);
+    const std::string target = take_co_string(uri);
+    auto detailed = ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::share(args)
+                        .as<ICoreWebView2NewWindowRequestedEventArgs3>();
+    if (!detailed || committed_url_.empty()) return;
+    ComPtr<ICoreWebView2FrameInfo> source_frame;
+    if (FAILED(detailed->get_OriginalSourceFrameInfo(source_frame.put())) || !source_frame) return;
+    LPWSTR source = nullptr;
+    source_frame->get_Source(&source);
+    const std::string source_origin = origin_of(take_co_string(source));
+    const std::string main_origin = origin_of(committed_url_);
+    if (main_origin == "null" || source_origin != main_origin) return;
+    if (!decide_main_frame(target) || !view_) return;
+    view_->Navigate(to_wide(target).c_str());
+}
+
+void WebWindow::watch_messages(ICoreWebView2* view) {
+    std::weak_ptr<WebWindow*> alive = self_;
+    EventRegistrationToken token{};
+    view->add_WebMessageReceived(
+        make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+            [alive](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+                auto self = alive.lock();
+                if (!self || !*self) return S_OK;
+                LPWSTR source = nullptr;
+                args->get_Source(&source);
+                const std::string document = take_co_string(source);
+                LPWSTR json = nullptr;
+                args->get_WebMessageAsJson(&json);
+                (*self)->page_message(0, document, json);
+                return S_OK;
+            })
+            .get(),
+        &token);
+}
+
+void WebWindow::page_message(std::uint64_t frame, const std::string& source, LPWSTR json) {
+    struct Free {
+        void operator()(wchar_t* text) const { CoTaskMemFree(text); }
+    };
+    std::unique_ptr<wchar_t, Free> owned(json);
+    if (!json) return;
+    const std::uint64_t document =
+        frame == 0 ? main_document_ : (frames_.count(frame) ? frames_[frame]->document : 0);
+    const std::wstring_view wire(json, wcsnlen(json, MAX_WIRE_UNITS + 1));
+    if (wire.size() > MAX_WIRE_UNITS) {
+        if (auto id = leading_id(wire)) {
+            reply(frame, document, *id,
+                  reply_text(false, nlohmann::json("page message too large").dump()));
+        }
+        return;
+    }
+    auto message = nlohmann::json::parse(to_utf8(wire), nullptr, false);
+    if (!message.is_object() || !message.contains("id") || !message["id"].is_number()) return;
+    const double id = message["id"].get<double>();
+    if (!message.contains("text") || !message["text"].is_string()) {
+        reply(frame, document, id,
+              reply_text(false, nlohmann::json("malformed page message").dump()));
+        return;
+    }
+    PageCallRequest request;
+    request.window_label = spec_.label;
+    request.webview_label = spec_.label;
+    request.origin = call_origin_for_document(source, LOCAL_SCHEME);
+    request.payload = message["text"].get<std::string>();
+    std::weak_ptr<WebWindow*> alive = self_;
+    services_.page_calls.handle_page_call(
+        std::move(request), [alive, frame, document, id](bool ok, std::string json_reply) {
+            auto self = alive.lock();
+            if (self && *self) (*self)->reply(frame, document, id, reply_text(ok, json_reply));
+        });
+}
+
+// The reply goes to the calling document only: not when it has been replaced since the call.
+void WebWindow::reply(std::uint64_t frame, std::uint64_t document, double id,
+                      const std::string& text) {
+    nlohmann::json envelope{{"id", id}, {"reply", text}};
+    const std::wstring wide = to_wide(envelope.dump());
+    if (frame == 0) {
+        if (view_ && document == main_document_) view_->PostWebMessageAsJson(wide.c_str());
+        return;
+    }
+    auto found = frames_.find(frame);
+    if (found == frames_.end() || found->second->document != document) return;
+    found->second->frame->PostWebMessageAsJson(wide.c_str());
+}
+
+void WebWindow::watch_local_origin(ICoreWebView2* view) {
+    const std::wstring filter = to_wide(std::string(LOCAL_SCHEME) + "://*");
+    view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    std::weak_ptr<WebWindow*> alive = self_;
+    EventRegistrationToken token{};
+    view->add_WebResourceRequested(
+        make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+            [alive](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+                auto self = alive.lock();
+                if (self && *self) (*self)->serve_local(args);
+                return S_OK;
+            })
+            .get(),
+        &token);
+    // A remote document may not frame the local origin.
+    view->add_FrameNavigationStarting(
+        make_handler<ICoreWebView2NavigationStartingEventHandler>(
+            [alive](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                auto self = alive.lock();
+                if (!self || !*self) return S_OK;
+                LPWSTR uri = nullptr;
+                args->get_Uri(&uri);
+                const std::string target = take_co_string(uri);
+                if (is_local_origin_uri(target) && !is_local_origin_uri((*self)->committed_url_)) {
+                    args->put_Cancel(TRUE);
+                }
+                return S_OK;
+            })
+            .get(),
+        &token);
+}
+
+void WebWindow::serve_local(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    if (FAILED(args->get_Request(request.put())) || !request) return;
+    LPWSTR uri = nullptr;
+    request->get_Uri(&uri);
+    LPWSTR method = nullptr;
+    request->get_Method(&method);
+    const std::string verb = method ? take_co_string(method) : std::string("GET");
+    const HttpResponse response = answer_local_request(services_.assets, verb, take_co_string(uri));
+
+    std::wstring headers;
+    for (const auto& [name, value] : response.headers) {
+        headers += to_wide(name) + L": " + to_wide(value) + L"\r\n";
+    }
+    ComPtr<IStream> body = ComPtr<IStream>::adopt(
+        SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
+                          static_cast<UINT>(response.body.size())));
+    ComPtr<ICoreWebView2WebResourceResponse> reply;
+    const std::wstring reason = to_wide(response.reason);
+    if (FAILED(services_.environment->CreateWebResourceResponse(
+            body.get(), response.status, reason.c_str(), headers.c_str(), reply.put()))) {
+        return;
+    }
+    args->put_Response(reply.get());
+}
+
+void WebWindow::watch_frames(ICoreWebView2* view) {
+    auto view4 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_4>();
+    if (!view4) return;  // an older runtime: sub-frames get no channel
+    std::weak_ptr<WebWindow*> alive = self_;
+    EventRegistrationToken token{};
+    view4->add_FrameCreated(
+        make_handler<ICoreWebView2FrameCreatedEventHandler>(
+            [alive](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) -> HRESULT {
+                auto self = alive.lock();
+                if (!self || !*self) return S_OK;
+                WebWindow& window = **self;
+                ComPtr<ICoreWebView2Frame> created;
+                if (FAILED(args->get_Frame(created.put())) || !created) return S_OK;
+                auto frame2 = created.as<ICoreWebView2Frame2>();
+                if (!frame2) return S_OK;
+                const std::uint64_t id = window.next_frame_++;
+                auto entry = std::make_unique<Frame>();
+                entry->frame = frame2;
+                window.frames_[id] = std::move(entry);
+                EventRegistrationToken frame_token{};
+                frame2->add_WebMessageReceived(
+                    make_handler<ICoreWebView2FrameWebMessageReceivedEventHandler>(
+                        [alive, id](ICoreWebView2Frame*,
+                                    ICoreWebView2WebMessageReceivedEventArgs* message) -> HRESULT {
+                            auto self = alive.lock();
+                            if (!self || !*self) return S_OK;
+                            LPWSTR source = nullptr;
+                            message->get_Source(&source);
+                            const std::string document = take_co_string(source);
+                            LPWSTR json = nullptr;
+                            message->get_WebMessageAsJson(&json);
+                            (*self)->page_message(id, document, json);
+                            return S_OK;
+                        })
+                        .get(),
+                    &frame_token);
+                frame2->add_ContentLoading(
+                    make_handler<ICoreWebView2FrameContentLoadingEventHandler>(
+                        [alive, id](ICoreWebView2Frame*,
+                                    ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+                            auto self = alive.lock();
+                            if (!self || !*self) return S_OK;
+                            auto found = (*self)->frames_.find(id);
+                            if (found != (*self)->frames_.end()) ++found->second->document;
+                            return S_OK;
+                        })
+                        .get(),
+                    &frame_token);
+                created->add_Destroyed(make_handler<ICoreWebView2FrameDestroyedEventHandler>(
+                                           [alive, id](ICoreWebView2Frame*, IUnknown*) -> HRESULT {
+                                               auto self = alive.lock();
+                                               if (self && *self) (*self)->frames_.erase(id);
+                                               return S_OK;
+                                           })
+                                           .get(),
+                                       &frame_token);
+                return S_OK;
+            })
+            .get(),
+        &token);
+}
+
+}  // namespace shell::win

@@ -1,0 +1,95 @@
+#pragma once
+// One native window: a Win32 top-level window holding a WebView2 controller.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "com.h"
+#include "shell/assets.h"
+#include "shell/context.h"
+#include "shell/page_call.h"
+#include "shell/window.h"
+
+namespace shell::win {
+
+inline constexpr wchar_t WINDOW_CLASS[] = L"OstreliaWindow";
+
+// What a window reports to its back end.
+struct WindowEvents {
+    std::function<void(const std::string& label)> closed;
+    std::function<void(std::string message)> engine_failed;
+};
+
+// What every window shares: the runtime, the local origin, the page-call layer.
+struct WindowServices {
+    ICoreWebView2Environment* environment;
+    const LocalAssetServer& assets;
+    PageCallSink& page_calls;
+    const std::optional<WindowIcon>& default_icon;
+    bool dev_tools;
+};
+
+// Registers the window class of all windows; an error description on failure.
+std::optional<std::string> register_window_class();
+
+class WebWindow {
+  public:
+    WebWindow(const WindowSpec& window_spec, std::vector<std::string> all_frame_scripts,
+              const WindowServices& services, WindowEvents events);
+    ~WebWindow();
+    WebWindow(const WebWindow&) = delete;
+    WebWindow& operator=(const WebWindow&) = delete;
+
+    // Creates the native window and starts the web view's creation; an error description when
+    // the window cannot be made.
+    std::optional<std::string> open();
+    bool closed() const { return hwnd_ == nullptr; }
+
+  private:
+    struct Frame;
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+    void place();
+    void set_icons();
+    void fit_view();
+    HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
+    HRESULT configure(ICoreWebView2* view);
+    void install_scripts(ICoreWebView2* view);
+    void watch_navigation(ICoreWebView2* view);
+    void watch_messages(ICoreWebView2* view);
+    void watch_local_origin(ICoreWebView2* view);
+    void watch_frames(ICoreWebView2* view);
+    void fail(std::string what, HRESULT result);
+
+    bool decide_main_frame(const std::string& target);
+    void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
+    // A message of a document: `frame` is 0 for the main frame.
+    void page_message(std::uint64_t frame, const std::string& source, LPWSTR json);
+    void reply(std::uint64_t frame, std::uint64_t document, double id, const std::string& text);
+    void serve_local(ICoreWebView2WebResourceRequestedEventArgs* args);
+
+    WindowSpec spec_;
+    std::vector<std::string> all_frame_scripts_;
+    WindowServices services_;
+    WindowEvents events_;
+    HWND hwnd_ = nullptr;
+    HICON big_icon_ = nullptr;  // made from the context's icon; null when from the resource
+    HICON small_icon_ = nullptr;
+    bool own_icons_ = false;
+    ComPtr<ICoreWebView2Controller> controller_;
+    ComPtr<ICoreWebView2> view_;
+    std::string committed_url_;        // the main frame's document, once one is loading
+    std::uint64_t main_document_ = 0;  // counts the main frame's documents
+    std::map<std::uint64_t, std::unique_ptr<Frame>> frames_;
+    std::uint64_t next_frame_ = 1;
+    // Lets callbacks that outlive the window find that it is gone.
+    std::shared_ptr<WebWindow*> self_;
+};
+
+}  // namespace shell::win

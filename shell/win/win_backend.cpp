@@ -1,0 +1,226 @@
+// The Win32 + WebView2 back end: the event loop, the runtime's environment, the windows.
+#include <windows.h>
+// After <windows.h>.
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "environment_options.h"
+#include "loader.h"
+#include "local_origin.h"
+#include "shell/backend.h"
+#include "system_host.h"
+#include "web_window.h"
+#include "wide.h"
+
+namespace shell::win {
+
+namespace {
+
+#ifdef NDEBUG
+constexpr bool DEV_TOOLS = false;
+#else
+constexpr bool DEV_TOOLS = true;
+#endif
+
+constexpr UINT READY_MESSAGE = WM_APP + 1;
+
+std::string hresult_text(HRESULT result) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+    return text;
+}
+
+// What a player reads when the runtime cannot give its environment.
+std::string environment_failure(HRESULT result) {
+    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+        return "le runtime Microsoft Edge WebView2 n'est pas installé sur cet ordinateur ; "
+               "installez « Microsoft Edge WebView2 Runtime » puis relancez le client (" +
+               hresult_text(result) + ")";
+    }
+    return "le runtime Microsoft Edge WebView2 ne démarre pas (" + hresult_text(result) + ")";
+}
+
+// The system's scaling is ours to do: per-monitor, as the manifest says nothing of it.
+void become_dpi_aware() {
+    if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+        SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    }
+}
+
+std::optional<std::wstring> local_app_data() {
+    PWSTR path = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path))) {
+        CoTaskMemFree(path);
+        return std::nullopt;
+    }
+    std::wstring folder(path);
+    CoTaskMemFree(path);
+    return folder;
+}
+
+class ComApartment {
+  public:
+    ComApartment() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComApartment() {
+        if (ok_) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_;
+};
+
+class WinBackend final : public Backend {
+  public:
+    explicit WinBackend(const BackendSetup& setup)
+        : context_(setup.context),
+          page_calls_(setup.page_calls),
+          host_([this](int code) { quit(code); }),
+          assets_(context_.assets, context_.config.csp.value_or(std::string())) {}
+
+    ~WinBackend() override {
+        windows_.clear();
+        environment_.reset();
+    }
+
+    std::optional<std::string> init();
+
+    ServiceHost& host() override { return host_; }
+    std::optional<std::string> open_window(
+        const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts) override;
+    weburl::Expected<int> run(std::function<std::optional<std::string>()> ready) override;
+
+  private:
+    std::optional<std::string> create_environment();
+    void quit(int code);
+    void fail(std::string message);
+    void window_closed();
+
+    const ClientContext& context_;
+    PageCallSink& page_calls_;
+    ComApartment apartment_;
+    SystemHost host_;
+    LocalAssetServer assets_;
+    Loader loader_;
+    ComPtr<ICoreWebView2Environment> environment_;
+    std::vector<std::unique_ptr<WebWindow>> windows_;
+    bool running_ = false;
+    bool quit_requested_ = false;
+    int exit_code_ = 0;
+    std::optional<std::string> fatal_;
+};
+
+std::optional<std::string> WinBackend::init() {
+    become_dpi_aware();
+    if (!apartment_.ok()) return "COM ne peut pas s'initialiser sur le fil principal";
+    if (auto error = register_window_class()) return error;
+    if (auto error = Loader::load(loader_)) return error;
+    return create_environment();
+}
+
+// The environment comes through a handler that the runtime calls from this thread's message
+// loop; nothing else is in the loop yet.
+std::optional<std::string> WinBackend::create_environment() {
+    auto base = local_app_data();
+    if (!base) return "le dossier LocalAppData est inconnu";
+    const std::wstring user_data = *base + L"\\" + to_wide(context_.config.identifier);
+
+    auto* options = new EnvironmentOptions(OSTRELIA_WEBVIEW2_TARGET_VERSION);
+    auto held_options = ComPtr<ICoreWebView2EnvironmentOptions>::adopt(options);
+    options->add_scheme(ComPtr<ICoreWebView2CustomSchemeRegistration>::adopt(
+        new CustomScheme(to_wide(LOCAL_SCHEME), true, true, {})));
+
+    bool done = false;
+    HRESULT outcome = E_FAIL;
+    auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [&](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+            done = true;
+            outcome = environment ? result : (FAILED(result) ? result : E_FAIL);
+            if (SUCCEEDED(outcome))
+                environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+            return S_OK;
+        });
+    const HRESULT started =
+        loader_.create_environment()(nullptr, user_data.c_str(), held_options.get(), handler.get());
+    if (FAILED(started)) return environment_failure(started);
+    MSG message{};
+    while (!done && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    if (!done) return "la boucle d'événements s'est arrêtée avant le runtime WebView2";
+    if (FAILED(outcome)) return environment_failure(outcome);
+    return std::nullopt;
+}
+
+std::optional<std::string> WinBackend::open_window(
+    const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts) {
+    WindowEvents events;
+    events.closed = [this](const std::string&) { window_closed(); };
+    events.engine_failed = [this](std::string message) { fail(std::move(message)); };
+    const WindowServices services{environment_.get(), assets_, page_calls_,
+                                  context_.default_window_icon, DEV_TOOLS};
+    auto window =
+        std::make_unique<WebWindow>(window_spec, all_frame_scripts, services, std::move(events));
+    if (auto error = window->open()) return error;
+    windows_.push_back(std::move(window));
+    return std::nullopt;
+}
+
+void WinBackend::window_closed() {
+    for (const auto& window : windows_) {
+        if (!window->closed()) return;
+    }
+    quit(0);
+}
+
+void WinBackend::quit(int code) {
+    if (quit_requested_) return;
+    quit_requested_ = true;
+    exit_code_ = code;
+    if (running_) PostQuitMessage(0);
+}
+
+void WinBackend::fail(std::string message) {
+    if (!fatal_) fatal_ = std::move(message);
+    quit(101);
+}
+
+weburl::Expected<int> WinBackend::run(std::function<std::optional<std::string>()> ready) {
+    running_ = true;
+    if (quit_requested_) PostQuitMessage(0);
+    PostThreadMessageW(GetCurrentThreadId(), READY_MESSAGE, 0, 0);
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.hwnd == nullptr && message.message == READY_MESSAGE) {
+            if (auto error = ready()) fail(std::move(*error));
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    running_ = false;
+    windows_.clear();  // no window outlives the loop
+    if (fatal_) return weburl::Error{*fatal_};
+    return exit_code_;
+}
+
+}  // namespace
+
+}  // namespace shell::win
+
+namespace shell {
+
+weburl::Expected<std::unique_ptr<Backend>> make_platform_backend(const BackendSetup& setup) {
+    auto backend = std::make_unique<win::WinBackend>(setup);
+    if (auto error = backend->init()) return weburl::Error{*error};
+    return std::unique_ptr<Backend>(std::move(backend));
+}
+
+}  // namespace shell
