@@ -1,0 +1,43 @@
+"""Start-up failures of the Windows client that a player can meet: the loader missing beside the
+executable, or no WebView2 runtime on the machine. Each prints its message on standard error and
+ends with status 101."""
+
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import winharness  # noqa: E402
+
+
+class StartupFailures(winharness.WineCase):
+    def assert_failed(self, program, says):
+        status = self.wait_exit(program, 60)
+        self.assertEqual(status, 101, self.output_of(program))
+        message = self.messages(program)
+        self.assertTrue(message.startswith(winharness.LAUNCH_FAILURE), self.output_of(program))
+        self.assertIn(says, message, self.output_of(program))
+        self.assertEqual(message.count("\n"), 1, "one line" + self.output_of(program))
+
+    def test_loader_missing_beside_the_executable(self):
+        exe = self.install_client(with_loader=False)
+        # A loader elsewhere on the search path is never taken in its place.
+        elsewhere = os.path.join(self.folder, "elsewhere")
+        os.makedirs(elsewhere, exist_ok=True)
+        shutil.copy(os.path.join(os.path.dirname(winharness.case.options.client),
+                                 winharness.LOADER), elsewhere)
+        client = self.start_exe(exe, args=["--ignored"],
+                                env={"WINEPATH": winharness.windows_path(elsewhere)})
+        self.assert_failed(client, "WebView2Loader.dll manque à côté de l'exécutable")
+        self.assertIn(winharness.windows_path(os.path.dirname(exe)), self.messages(client))
+
+    def test_no_runtime_installed(self):
+        exe = self.install_client()
+        client = self.start_exe(exe)
+        self.assert_failed(client, "le runtime Microsoft Edge WebView2 n'est pas installé")
+        self.assertIn("0x80070002", self.messages(client))
+
+
+if __name__ == "__main__":
+    winharness.main()
