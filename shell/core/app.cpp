@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "shell/app_service.h"
+
 namespace shell {
 
 AppBuilder& AppBuilder::service(std::unique_ptr<Service> service) {
@@ -26,6 +28,11 @@ weburl::Expected<std::unique_ptr<App>> AppBuilder::build(ClientContext context,
     auto backend = factory(BackendSetup{*app->context_, *app->router_});
     if (!backend) return backend.error();
     app->backend_ = std::move(*backend);
+    // The platform's own application service comes first, unless the application brings one.
+    if (std::none_of(services_.begin(), services_.end(),
+                     [](const std::unique_ptr<Service>& s) { return s->key() == "app"; })) {
+        services_.insert(services_.begin(), std::make_unique<AppService>());
+    }
     for (auto& service : services_) {
         if (auto error = service->initialize(app->backend_->host())) {
             return weburl::Error{"service " + std::string(service->key()) + ": " + *error};

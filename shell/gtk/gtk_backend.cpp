@@ -22,6 +22,9 @@ namespace shell::gtk {
 namespace {
 
 constexpr char EXTENSION_FILE[] = "ostrelia-webext.so";
+// Where an installed copy keeps the extension, relative to the executable's folder (bin to the
+// package's private library folder); the build defines it from its install layout.
+constexpr char INSTALLED_EXTENSION_FOLDER[] = SHELL_GTK_INSTALLED_WEBEXT_DIR;
 
 std::optional<std::string> executable_folder() {
     GCharPtr path(g_file_read_link("/proc/self/exe", nullptr));
@@ -53,6 +56,20 @@ void on_fatal_log(const gchar* domain, GLogLevelFlags, const gchar* message, gpo
 std::string join(const std::string& a, const std::string& b) {
     GCharPtr joined(g_build_filename(a.c_str(), b.c_str(), nullptr));
     return joined.get();
+}
+
+// The folder that holds the web-process extension: the executable's own in a build folder, else
+// the installed layout's folder relative to it. WebKit loads every module of that folder.
+std::optional<std::string> extension_folder() {
+    auto folder = executable_folder();
+    if (!folder) return std::nullopt;
+    GCharPtr installed(g_canonicalize_filename(INSTALLED_EXTENSION_FOLDER, folder->c_str()));
+    for (std::string candidate : {*folder, std::string(installed.get())}) {
+        if (g_file_test(join(candidate, EXTENSION_FILE).c_str(), G_FILE_TEST_IS_REGULAR)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
 }
 
 class GtkBackend final : public Backend {
@@ -108,12 +125,12 @@ std::optional<std::string> GtkBackend::init() {
     if (!gtk_init_check(nullptr, nullptr)) {
         return "GTK ne peut pas s'initialiser: aucun affichage utilisable (DISPLAY)";
     }
-    auto folder = executable_folder();
-    if (!folder) return "le dossier de l'exécutable est inconnu";
-    extension_folder_ = *folder;
-    if (!g_file_test(join(extension_folder_, EXTENSION_FILE).c_str(), G_FILE_TEST_IS_REGULAR)) {
-        return std::string("le module ") + EXTENSION_FILE + " manque à côté de l'exécutable";
+    auto folder = extension_folder();
+    if (!folder) {
+        return std::string("le module ") + EXTENSION_FILE +
+               " manque à côté de l'exécutable et dans " + INSTALLED_EXTENSION_FOLDER;
     }
+    extension_folder_ = std::move(*folder);
     if (auto error = NavigationGate::open(
             [this](std::uint64_t page, std::string_view url) { return decide(page, url); },
             gate_)) {
