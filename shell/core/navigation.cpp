@@ -1,9 +1,103 @@
 // Putting navigation targets to a window's handler, and naming the caller of a page call.
 #include "shell/navigation.h"
 
+#include <array>
 #include <string>
 
 namespace shell {
+
+namespace {
+
+// A document of about:srcdoc exists only inside a frame.
+constexpr std::string_view SRCDOC = "about:srcdoc";
+
+std::string scheme_of(std::string_view target) {
+    auto url = weburl::parse(target);
+    return url ? url->scheme : std::string();
+}
+
+bool is_http_family(std::string_view target) {
+    const std::string scheme = scheme_of(target);
+    return scheme == "http" || scheme == "https";
+}
+
+NavigationAnswer ask(const NavigationHandler& handler, std::string_view target,
+                     NavigationAnswer allowed = NavigationAnswer::Load) {
+    return decide_navigation(handler, target) ? allowed : NavigationAnswer::Stop;
+}
+
+// A redirect may only lead to another web address: one to file: (or any other local scheme)
+// would be followed by the engine before any policy could stop it. A redirect whose frame the
+// engine does not name (it names it only for secure targets) cannot be placed: refused.
+NavigationAnswer answer_redirect(const NavigationRequest& request,
+                                 const NavigationHandler& handler) {
+    if (!is_http_family(request.target)) return NavigationAnswer::Stop;
+    switch (request.frame) {
+        case NavigationFrame::Main:
+            return ask(handler, request.target);
+        case NavigationFrame::Sub:
+            return NavigationAnswer::Load;
+        case NavigationFrame::Unknown:
+            break;
+    }
+    return NavigationAnswer::Stop;
+}
+
+// A page may not open a second window: the target is shown in this one when the policy allows
+// it, and only when the request comes from a document of the main document's origin (a frame of
+// that origin could navigate the main frame anyway). An opaque origin is nobody's.
+NavigationAnswer answer_open_window(const NavigationRequest& request,
+                                    const NavigationHandler& handler) {
+    const auto opaque = [](const std::string& origin) {
+        return origin.empty() || origin == "null";
+    };
+    if (opaque(request.main_origin) || opaque(request.requester_origin) ||
+        request.requester_origin != request.main_origin) {
+        return NavigationAnswer::Stop;
+    }
+    return ask(handler, request.target, NavigationAnswer::ShowInWindow);
+}
+
+// Such a target never meets the main-frame hook: where the frame is unknown it gets the policy
+// as if the main frame asked, so a frame cannot show it unless the policy allows it.
+NavigationAnswer answer_without_request(const NavigationRequest& request,
+                                        const NavigationHandler& handler) {
+    if (request.frame == NavigationFrame::Sub) return NavigationAnswer::Load;
+    if (request.target == SRCDOC) {
+        return request.frame == NavigationFrame::Main ? NavigationAnswer::Stop
+                                                      : NavigationAnswer::Load;
+    }
+    return ask(handler, request.target);
+}
+
+}  // namespace
+
+NavigationAnswer answer_navigation(const NavigationRequest& request,
+                                   const NavigationHandler& handler) {
+    switch (request.kind) {
+        case NavigationKind::MainFrameRequest:
+            if (request.target == SRCDOC) return NavigationAnswer::Stop;
+            return ask(handler, request.target);
+        case NavigationKind::Redirect:
+            return answer_redirect(request, handler);
+        case NavigationKind::OpenWindow:
+            return answer_open_window(request, handler);
+        case NavigationKind::WithoutRequest:
+            return answer_without_request(request, handler);
+        case NavigationKind::SubFrame:
+            break;
+    }
+    return NavigationAnswer::Load;
+}
+
+bool shown_without_request(std::string_view target) {
+    static constexpr std::array<std::string_view, 4> schemes{"about", "data", "blob", "javascript"};
+    const std::string scheme = scheme_of(target);
+    for (auto name : schemes) {
+        if (scheme == name) return true;
+    }
+    return false;
+}
 
 bool decide_navigation(const NavigationHandler& handler, std::string_view target) {
     auto url = weburl::parse(target);

@@ -203,59 +203,64 @@ gboolean WebWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 bool WebWindow::decide_main_frame_navigation(std::string_view url) {
-    if (destroyed_) return false;
-    const bool go_on = decide_navigation(spec_.on_navigation, url);
-    if (go_on) approved_.emplace(url);
-    return go_on;
+    NavigationRequest request;
+    request.kind = NavigationKind::MainFrameRequest;
+    request.target = std::string(url);
+    request.frame = NavigationFrame::Main;
+    return answer(request) == NavigationAnswer::Load;
+}
+
+NavigationAnswer WebWindow::answer(NavigationRequest& request) {
+    if (destroyed_) return NavigationAnswer::Stop;
+    request.main_origin = committed_uri_.empty() ? std::string() : origin_of(committed_uri_);
+    const NavigationAnswer answer = answer_navigation(request, spec_.on_navigation);
+    // The response lock below lets through the main-frame documents let through here.
+    const bool may_be_main_frame = request.frame != NavigationFrame::Sub &&
+                                   request.kind != NavigationKind::SubFrame &&
+                                   request.kind != NavigationKind::OpenWindow;
+    if (answer == NavigationAnswer::Load && may_be_main_frame) approved_.emplace(request.target);
+    return answer;
 }
 
 // The web engine does not say here which frame navigates. A new main-frame request is decided by
-// the web process's gate before it leaves (where the frame is known); sub-frames load as their
-// pages ask. Decided here instead:
-// - redirects, which the engine marks with the request's destination (Sec-Fetch-Dest) when the
-//   target is secure: "document" is the main frame; a redirect without it (to a target that is
-//   not secure) cannot be placed and is refused, in any frame;
-// - targets that the engine shows without a request (about:, data:, blob:, javascript:), which
-//   never meet the gate: they are put to the policy as if the main frame navigated, so a frame
-//   cannot load them unless the policy allows them (about:srcdoc, which only a frame can show,
-//   excepted).
+// the web process's gate before it leaves (where the frame is known); here come redirects, which
+// the engine marks with the request's destination (Sec-Fetch-Dest, "document" for the main
+// frame) when the target is secure, and targets that the engine shows without a request.
 bool WebWindow::decide_navigation_action(WebKitNavigationAction* action) {
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = webkit_uri_request_get_uri(request);
+    WebKitURIRequest* uri_request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(uri_request);
     if (!uri) return false;
+    NavigationRequest request;
+    request.target = uri;
     if (webkit_navigation_action_is_redirect(action)) {
-        SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+        request.kind = NavigationKind::Redirect;
+        SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uri_request);
         const char* destination =
             headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
-        if (!destination) return false;
-        if (std::string_view(destination) != "document") return true;
-        return decide_main_frame_navigation(uri);
+        if (destination) {
+            request.frame = std::string_view(destination) == "document" ? NavigationFrame::Main
+                                                                        : NavigationFrame::Sub;
+        }
+    } else {
+        request.kind =
+            shown_without_request(uri) ? NavigationKind::WithoutRequest : NavigationKind::SubFrame;
     }
-    // A srcdoc document exists only inside a frame; the engine never shows it at the top.
-    if (std::string_view(uri) == "about:srcdoc") return true;
-    const char* scheme = g_uri_peek_scheme(uri);
-    const std::string_view without_request[] = {"about", "data", "blob", "javascript"};
-    for (auto name : without_request) {
-        if (scheme && name == scheme) return decide_main_frame_navigation(uri);
-    }
-    return true;
+    return answer(request) == NavigationAnswer::Load;
 }
 
-// A page may not open a second window. The target is put to the same policy as a navigation of
-// this window, and shown here when allowed, but only when the request comes from a document of
-// the main frame's origin: the web engine does not say which frame asked, and a frame of that
-// origin could navigate the main frame anyway. Without a referrer the request is refused.
-bool WebWindow::decide_new_window(WebKitNavigationAction* action) {
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = webkit_uri_request_get_uri(request);
-    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+// The engine does not say which frame asked for a window: the requester is known by its
+// referrer.
+void WebWindow::decide_new_window(WebKitNavigationAction* action) {
+    WebKitURIRequest* uri_request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(uri_request);
+    if (!uri) return;
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uri_request);
     const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-    if (!uri || !referrer || committed_uri_.empty()) return false;
-    const std::string main_origin = origin_of(committed_uri_);
-    if (main_origin == "null" || origin_of(referrer) != main_origin) return false;
-    if (!decide_navigation(spec_.on_navigation, uri)) return false;
-    webkit_web_view_load_uri(view_, uri);
-    return true;
+    NavigationRequest request;
+    request.kind = NavigationKind::OpenWindow;
+    request.target = uri;
+    request.requester_origin = referrer ? origin_of(referrer) : std::string();
+    if (answer(request) == NavigationAnswer::ShowInWindow) webkit_web_view_load_uri(view_, uri);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

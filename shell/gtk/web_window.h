@@ -55,8 +55,9 @@ class WebWindow {
     void set_icon(const std::optional<WindowIcon>& icon);
     void place(const FrameExtents& frame);
     void replace_for_frame();
+    NavigationAnswer answer(NavigationRequest& request);
     bool decide_navigation_action(WebKitNavigationAction* action);
-    bool decide_new_window(WebKitNavigationAction* action);
+    void decide_new_window(WebKitNavigationAction* action);
     void page_call(WebKitUserMessage* message);
 
     WindowSpec spec_;

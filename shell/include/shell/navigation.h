@@ -2,6 +2,7 @@
 // Navigation decisions: what a window's navigation handler sees, and how a back end asks it.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "shell/access.h"
@@ -16,6 +17,44 @@ using NavigationHandler = std::function<bool(const weburl::Url&)>;
 // The target as text (as the web engine reports it) put to the handler. A target that does not
 // parse is refused without asking; no handler allows everything.
 bool decide_navigation(const NavigationHandler& handler, std::string_view target);
+
+// A navigation request as a back end sees it, and what the back end does with it.
+enum class NavigationKind {
+    MainFrameRequest,  // a new request of the main frame (link, script, form, reload)
+    Redirect,          // a server redirect of a request, in the frame of `frame`
+    OpenWindow,        // a request to open a window (target="_blank", window.open)
+    WithoutRequest,    // a target the engine shows without a request (about:, data:, blob:, ...)
+    SubFrame,          // a new request of an inline frame, or of a frame the engine does not name
+};
+
+// Which frame navigates, where the engine tells.
+enum class NavigationFrame { Main, Sub, Unknown };
+
+struct NavigationRequest {
+    NavigationKind kind = NavigationKind::MainFrameRequest;
+    std::string target;  // as the engine reports it
+    NavigationFrame frame = NavigationFrame::Unknown;
+    // The requesting document's security origin, serialized ("null" when opaque); empty when the
+    // engine does not say.
+    std::string requester_origin;
+    // The origin of the window's current main-frame document; empty before the first one.
+    std::string main_origin;
+};
+
+enum class NavigationAnswer {
+    Load,          // let the engine go on
+    Stop,          // stop it before its request leaves, and keep the page as it is
+    ShowInWindow,  // never a new window: load the target in this window instead
+};
+
+// What the back end does with `request`; asks `handler` (decide_navigation) where the window's
+// policy decides.
+NavigationAnswer answer_navigation(const NavigationRequest& request,
+                                   const NavigationHandler& handler);
+
+// Whether the engine shows `target` without a request, so that no request of it ever meets a
+// back end's main-frame hook: about:, data:, blob: and javascript: addresses.
+bool shown_without_request(std::string_view target);
 
 // The caller of a page call, from the address of the calling frame's document as the web engine
 // knows it natively: Local on the local origin's scheme, otherwise Remote with the full address.

@@ -33,6 +33,104 @@ TEST(DecideNavigation, NoHandlerAllows) {
     EXPECT_FALSE(decide_navigation(NavigationHandler{}, "::"));
 }
 
+// A handler that allows https on one host and about:blank, and records what it was asked.
+struct RecordingHandler {
+    std::vector<std::string> asked;
+    NavigationHandler handler() {
+        return [this](const weburl::Url& url) {
+            asked.push_back(url.serialize());
+            return (url.scheme == "https" && url.host && *url.host == "game.example") ||
+                   url.serialize() == "about:blank";
+        };
+    }
+};
+
+TEST(AnswerNavigation, TableOfCases) {
+    using K = NavigationKind;
+    using F = NavigationFrame;
+    using A = NavigationAnswer;
+    const std::string game = "https://game.example";
+    struct Case {
+        K kind;
+        const char* target;
+        F frame;
+        std::string requester;
+        A answer;
+        bool asks;
+    };
+    const Case cases[] = {
+        // A new main-frame request gets the policy; about:srcdoc is only ever a frame's.
+        {K::MainFrameRequest, "https://game.example/a", F::Main, "", A::Load, true},
+        {K::MainFrameRequest, "https://other.example/", F::Main, "", A::Stop, true},
+        {K::MainFrameRequest, "about:srcdoc", F::Main, "", A::Stop, false},
+        {K::MainFrameRequest, "not a url", F::Main, "", A::Stop, false},
+        // Redirects: to web addresses only, in every frame; the main frame's get the policy; a
+        // frame the engine does not name cannot be placed.
+        {K::Redirect, "https://game.example/b", F::Main, "", A::Load, true},
+        {K::Redirect, "https://other.example/", F::Main, "", A::Stop, true},
+        {K::Redirect, "https://other.example/", F::Sub, "", A::Load, false},
+        {K::Redirect, "http://other.example/", F::Sub, "", A::Load, false},
+        {K::Redirect, "https://game.example/", F::Unknown, "", A::Stop, false},
+        {K::Redirect, "file:///etc/hostname", F::Main, "", A::Stop, false},
+        {K::Redirect, "file:///etc/hostname", F::Sub, "", A::Stop, false},
+        {K::Redirect, "FILE:///etc/hostname", F::Unknown, "", A::Stop, false},
+        {K::Redirect, "data:text/html,x", F::Main, "", A::Stop, false},
+        {K::Redirect, "about:blank", F::Main, "", A::Stop, false},
+        {K::Redirect, "mailto:a@example.com", F::Sub, "", A::Stop, false},
+        {K::Redirect, "ostrelia://localhost/", F::Sub, "", A::Stop, false},
+        // A new window: only for the main document's own origin, shown in this window.
+        {K::OpenWindow, "https://game.example/p", F::Unknown, game, A::ShowInWindow, true},
+        {K::OpenWindow, "https://other.example/", F::Unknown, game, A::Stop, true},
+        {K::OpenWindow, "https://game.example/p", F::Unknown, "https://other.example", A::Stop,
+         false},
+        {K::OpenWindow, "https://game.example/p", F::Unknown, "null", A::Stop, false},
+        {K::OpenWindow, "https://game.example/p", F::Unknown, "", A::Stop, false},
+        // Shown without a request: the policy as if the main frame asked, unless the frame is
+        // known to be another; about:srcdoc only where it may be a frame's.
+        {K::WithoutRequest, "about:blank", F::Unknown, "", A::Load, true},
+        {K::WithoutRequest, "data:text/html,x", F::Unknown, "", A::Stop, true},
+        {K::WithoutRequest, "data:text/html,x", F::Sub, "", A::Load, false},
+        {K::WithoutRequest, "about:srcdoc", F::Unknown, "", A::Load, false},
+        {K::WithoutRequest, "about:srcdoc", F::Main, "", A::Stop, false},
+        // Frames load as their page asks.
+        {K::SubFrame, "https://other.example/", F::Unknown, "", A::Load, false},
+        {K::SubFrame, "mailto:a@example.com", F::Sub, "", A::Load, false},
+    };
+    for (const auto& c : cases) {
+        RecordingHandler recorder;
+        NavigationRequest request;
+        request.kind = c.kind;
+        request.target = c.target;
+        request.frame = c.frame;
+        request.requester_origin = c.requester;
+        request.main_origin = game;
+        EXPECT_EQ(answer_navigation(request, recorder.handler()), c.answer)
+            << static_cast<int>(c.kind) << " " << c.target;
+        EXPECT_EQ(!recorder.asked.empty(), c.asks) << static_cast<int>(c.kind) << " " << c.target;
+    }
+}
+
+TEST(AnswerNavigation, NoNewWindowBeforeTheFirstDocumentOrFromAnOpaqueOne) {
+    NavigationRequest request;
+    request.kind = NavigationKind::OpenWindow;
+    request.target = "https://game.example/";
+    for (const char* main : {"", "null"}) {
+        request.main_origin = main;
+        request.requester_origin = main;
+        EXPECT_EQ(answer_navigation(request, NavigationHandler{}), NavigationAnswer::Stop) << main;
+    }
+}
+
+TEST(ShownWithoutRequest, BySchemeOnly) {
+    for (const char* target : {"about:blank", "about:srcdoc", "data:,x", "DATA:,x",
+                               "blob:https://game.example/1", "javascript:void(0)"}) {
+        EXPECT_TRUE(shown_without_request(target)) << target;
+    }
+    for (const char* target : {"https://game.example/", "file:///x", "mailto:a@b", "", "::"}) {
+        EXPECT_FALSE(shown_without_request(target)) << target;
+    }
+}
+
 TEST(CallOrigin, FromTheFramesDocumentAddress) {
     struct Case {
         const char* url;
