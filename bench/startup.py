@@ -5,14 +5,22 @@ server over HTTPS, Xvfb 1920x1080), every program opens the game URL; after one 
 the rounds alternate the programs (the order rotates each round). For each start it measures:
 
 - time to GET: from just before exec to the test server's receipt of the GET for the game URL;
+- time to first paint: from just before exec to the server's receipt of the report the game page
+  sends from its first animation frame after DOMContentLoaded (the frame that paints it first);
 - memory: PSS summed over the program and every process below it (web, network, GPU, zygote
   processes), read from /proc/<pid>/smaps_rollup once the page reports its load event (+1 s);
   the share of each process (MiB) is printed on standard error with the run.
 
 It also gives the stripped size of our executable (a stripped copy) and of its web-process
-extension. Prints medians, min-max and the ratios ours / peer.
+extension. Prints medians, min-max and, for every program, the ratio of its median to the one
+of the fastest peer (MiniBrowser, surf, Chromium) in the same run, for the GET and for the paint.
 
     /usr/bin/python3 bench/startup.py --client build/dev/app/tolva-ostrelia [--runs 7]
+        [--variant LABEL PATH [NAME=VALUE ...]] [--only NAME]
+
+A variant is another build of the client (e.g. main's, to compare a change against it in the
+same run), optionally with variables added to its environment (e.g. the web engine's own
+WEBKIT_DISABLE_COMPOSITING_MODE=1); it is measured like ours, and is no peer.
 """
 
 import argparse
@@ -30,26 +38,40 @@ from harness import case, desktop, display, hosts, pages, proc, sandbox, server 
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 SETTLE_AFTER_LOAD = 1.0
+FIRST_PAINT_JS = """
+document.addEventListener('DOMContentLoaded', function () {
+  requestAnimationFrame(function () { report({name: 'painted'}); });
+});
+"""
 GAME_PAGE = pages.page(body="<h1>Tolva Marvolen : Ostrelia</h1><p>Chargement de la partie</p>",
-                       onload_script="report({name: 'loaded'});")
+                       head_script=FIRST_PAINT_JS, onload_script="report({name: 'loaded'});")
+OURS = "tolva-ostrelia"
+PEERS = ("MiniBrowser", "surf", "chromium --app")
 
 
-def peers(client, profile_home):
-    """(name, command) of every program measured; ours first."""
+def programs_measured(client, variants, profile_home):
+    """(name, command, extra environment) of every program measured; ours first, then its
+    variants, then the peers."""
     chromium = ["/usr/bin/chromium", "--app=" + hosts.GAME_URL,
                 "--user-data-dir=" + os.path.join(profile_home, "chromium"),
                 "--no-first-run", "--no-default-browser-check"]
     if os.geteuid() == 0:  # inside the sandbox every program runs as (mapped) root
         chromium.append("--no-sandbox")
-    return [
-        ("tolva-ostrelia", [client]),
-        ("MiniBrowser", [MINIBROWSER, hosts.GAME_URL]),
-        ("surf", ["/usr/bin/surf", hosts.GAME_URL]),
-        ("chromium --app", chromium),
+    ours = [(OURS, [client], {})]
+    ours += [(label, [path], extra) for label, path, extra in variants]
+    return ours + [
+        ("MiniBrowser", [MINIBROWSER, hosts.GAME_URL], {}),
+        ("surf", ["/usr/bin/surf", hosts.GAME_URL], {}),
+        ("chromium --app", chromium, {}),
     ]
 
 
+def is_painted(record):
+    return record["bare_path"] == "/report" and "name=painted" in record["path"]
+
+
 def measure_once(name, cmd, env, web, folder, timeout=60):
+    """(seconds to the GET, seconds to the first paint, PSS in KiB) of one start."""
     web.reset({(hosts.GAME_HOST, "/launcher.php"): server.Response(body=GAME_PAGE)})
     program = proc.Program(cmd, env, folder, name.split()[0]).start()
     try:
@@ -57,6 +79,9 @@ def measure_once(name, cmd, env, web, folder, timeout=60):
                                        path="/launcher.php?client=native")
         if request is None:
             raise RuntimeError(f"{name} never asked for the game URL:\n{program.stderr()[-2000:]}")
+        painted = web.wait_for_request(timeout, match=is_painted, host=hosts.GAME_HOST)
+        if painted is None:
+            raise RuntimeError(f"{name} never painted the game page:\n{program.stderr()[-2000:]}")
         if web.wait_for_report(timeout, name="loaded") is None:
             raise RuntimeError(f"{name} never loaded the game page:\n{program.stderr()[-2000:]}")
         time.sleep(SETTLE_AFTER_LOAD)
@@ -64,7 +89,8 @@ def measure_once(name, cmd, env, web, folder, timeout=60):
         parts = ", ".join(f"{''.join(proc.command_names([pid]))} {proc.pss_kib([pid]) / 1024:.0f}"
                           for pid in tree)
         print(f"  {name}: {parts}", file=sys.stderr)
-        return request["t"] - program.started, proc.pss_kib(tree)
+        return (request["t"] - program.started, painted["t"] - program.started,
+                proc.pss_kib(tree))
     finally:
         program.stop()
 
@@ -80,24 +106,35 @@ def summary(values):
     return statistics.median(values), min(values), max(values)
 
 
-def print_table(results, client, folder, runs):
-    reference = "tolva-ostrelia" if "tolva-ostrelia" in results else next(iter(results))
-    ours = results[reference]
-    t_ours = statistics.median(ours["time"])
-    m_ours = statistics.median(ours["pss"])
+def median(values):
+    return statistics.median(values)
+
+
+def fastest_peer(results, metric):
+    peers = [name for name in results if name in PEERS]
+    return min(peers, key=lambda name: median(results[name][metric])) if peers else None
+
+
+def print_table(results, client, folder, runs, load):
+    fastest = {metric: fastest_peer(results, metric) for metric in ("get", "paint")}
     print(f"\nStart-up, {runs} alternating runs after a warm-up, Xvfb 1920x1080, "
-          f"{os.cpu_count()} cores")
-    print(f"{'program':<16} {'time to GET ms: median (min-max)':<34} "
-          f"{'PSS MiB: median (min-max)':<28} {'ours/peer time':>14} {'ours/peer PSS':>14}")
+          f"{os.cpu_count()} cores, load average {load[0]:.1f} at the start, "
+          f"{os.getloadavg()[0]:.1f} at the end")
+    print("×peer: the program's median over the median of the fastest peer of the run")
+    print(f"{'program':<24} {'to GET ms: median (min-max)':<28} {'×peer':>6}  "
+          f"{'to first paint ms':<22} {'×peer':>6}  {'PSS MiB: median (min-max)':<26}")
     for name, values in results.items():
-        t = [1000 * v for v in summary(values["time"])]
+        cells = []
+        for metric in ("get", "paint"):
+            t = [1000 * v for v in summary(values[metric])]
+            peer = fastest[metric]
+            ratio = f"{median(values[metric]) / median(results[peer][metric]):.2f}" if peer else ""
+            cells.append((f"{t[0]:7.0f} ({t[1]:.0f}-{t[2]:.0f})", ratio))
         m = [v / 1024 for v in summary(values["pss"])]
-        time_cell = f"{t[0]:7.0f} ({t[1]:.0f}-{t[2]:.0f})"
-        pss_cell = f"{m[0]:6.0f} ({m[1]:.0f}-{m[2]:.0f})"
-        ratio_t = t_ours / statistics.median(values["time"])
-        ratio_m = m_ours / statistics.median(values["pss"])
-        ratios = ("", "") if name == reference else (f"{ratio_t:.2f}", f"{ratio_m:.2f}")
-        print(f"{name:<16} {time_cell:<34} {pss_cell:<28} {ratios[0]:>14} {ratios[1]:>14}")
+        print(f"{name:<24} {cells[0][0]:<28} {cells[0][1]:>6}  {cells[1][0]:<22} {cells[1][1]:>6}  "
+              f"{m[0]:6.0f} ({m[1]:.0f}-{m[2]:.0f})")
+    if fastest["get"]:
+        print(f"fastest peer: {fastest['get']} to the GET, {fastest['paint']} to the first paint")
     if not os.path.exists(client):
         return
     size = stripped_size(client, folder)
@@ -105,11 +142,13 @@ def print_table(results, client, folder, runs):
     for extension in sorted(glob.glob(os.path.join(os.path.dirname(client), "*.so"))):
         size = stripped_size(extension, folder)
         print(f"{os.path.basename(extension)} stripped: {size} bytes ({size / 1000:.0f} KB)")
-    peers_only = {n: v for n, v in results.items() if n != reference}
-    if peers_only:
-        fastest = min(peers_only, key=lambda n: statistics.median(peers_only[n]["time"]))
-        leanest = min(peers_only, key=lambda n: statistics.median(peers_only[n]["pss"]))
-        print(f"fastest peer: {fastest}; leanest peer: {leanest}")
+
+
+def parse_variant(words):
+    if len(words) < 2 or any("=" not in word for word in words[2:]):
+        raise argparse.ArgumentTypeError("--variant LABEL PATH [NAME=VALUE ...]")
+    label, path = words[0], os.path.abspath(words[1])
+    return label, path, dict(word.split("=", 1) for word in words[2:])
 
 
 def main():
@@ -117,10 +156,18 @@ def main():
     parser.add_argument("--client", required=True)
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--work", default="/var/tmp/tolva-bench-startup")
-    parser.add_argument("--only", action="append", help="measure only these programs")
+    parser.add_argument("--only", action="append",
+                        help="measure only these programs (first word of the name, or a label)")
+    parser.add_argument("--variant", action="append", nargs="+", default=[],
+                        metavar="LABEL PATH [NAME=VALUE]",
+                        help="also measure this build of the client, with these variables added")
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be at least 1")
+    try:
+        variants = [parse_variant(words) for words in args.variant]
+    except argparse.ArgumentTypeError as error:
+        parser.error(str(error))
     sandbox.enter()
     client = os.path.abspath(args.client)
     work = os.path.abspath(args.work)
@@ -128,30 +175,32 @@ def main():
     box = sandbox.Sandbox(os.path.join(work, "sandbox")).setup()
     web = server.start(box.ca, work)
     shown = display.Display(os.path.join(work, "display")).start()
-    programs = [p for p in peers(client, "") if not args.only or p[0].split()[0] in args.only]
+    names = [p[0] for p in programs_measured(client, variants, "")
+             if not args.only or p[0].split()[0] in args.only]
     setups = {}
-    for name, _ in programs:
+    for name in names:
         profile = desktop.Profile(os.path.join(work, "accounts", name.split()[0])).create()
         if name.startswith("chromium"):
             box.ca.trust_in_nss(profile.home)
-        cmd = dict(peers(client, profile.home))[name]
+        cmd, extra = {p[0]: p[1:] for p in programs_measured(client, variants, profile.home)}[name]
         case.options.sandbox = box  # base_env takes the session bus from it
-        env = case.base_env(profile, shown)
+        env = dict(case.base_env(profile, shown), **extra)
         setups[name] = (cmd, env, os.path.join(work, "runs", name.split()[0]))
-    results = {name: {"time": [], "pss": []} for name, _ in programs}
+    results = {name: {"get": [], "paint": [], "pss": []} for name in names}
+    load = os.getloadavg()
     try:
         for round_number in range(args.runs + 1):
-            order = [n for n, _ in programs]
-            shift = round_number % len(order)
-            for name in order[shift:] + order[:shift]:
+            shift = round_number % len(names)
+            for name in names[shift:] + names[:shift]:
                 cmd, env, folder = setups[name]
-                elapsed, pss = measure_once(name, cmd, env, web, folder)
+                to_get, to_paint, pss = measure_once(name, cmd, env, web, folder)
                 if round_number > 0:  # round 0 warms caches and creates the profiles
-                    results[name]["time"].append(elapsed)
-                    results[name]["pss"].append(pss)
+                    for metric, value in (("get", to_get), ("paint", to_paint), ("pss", pss)):
+                        results[name][metric].append(value)
                 print(f"round {round_number}{' (warm-up)' if round_number == 0 else ''}: "
-                      f"{name}: {1000 * elapsed:.0f} ms, {pss / 1024:.0f} MiB", file=sys.stderr)
-        print_table(results, client, work, args.runs)
+                      f"{name}: GET {1000 * to_get:.0f} ms, paint {1000 * to_paint:.0f} ms, "
+                      f"{pss / 1024:.0f} MiB", file=sys.stderr)
+        print_table(results, client, work, args.runs, load)
     finally:
         shown.close()
         web.close()
