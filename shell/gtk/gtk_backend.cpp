@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gobject_ptr.h"
+#include "launch_environment.h"
 #include "local_origin.h"
 #include "navigation_gate.h"
 #include "shell/backend.h"
@@ -77,7 +78,7 @@ class GtkBackend final : public Backend {
     explicit GtkBackend(const BackendSetup& setup)
         : context_(setup.context),
           page_calls_(setup.page_calls),
-          host_([this](int code) { quit(code); }),
+          host_([this](int code) { quit(code); }, launch_environment_),
           assets_(context_.assets, context_.config.csp.value_or(std::string())) {}
 
     ~GtkBackend() override {
@@ -94,6 +95,7 @@ class GtkBackend final : public Backend {
 
   private:
     static void on_initialize_extensions(WebKitWebContext* web_context, gpointer self);
+    void create_profile();
     void quit(int code);
     void fail(std::string message);
     void window_closed();
@@ -101,6 +103,7 @@ class GtkBackend final : public Backend {
 
     const ClientContext& context_;
     PageCallSink& page_calls_;
+    LaunchEnvironment launch_environment_;
     SystemHost host_;
     LocalAssetServer assets_;
     std::unique_ptr<NavigationGate> gate_;
@@ -116,14 +119,13 @@ class GtkBackend final : public Backend {
     std::optional<std::string> fatal_;
 };
 
+// The order is the start-up's critical path: the web page's request leaves only once the web
+// process is up, and that waits for the network process.
 std::optional<std::string> GtkBackend::init() {
     for (const char* domain :
          {static_cast<const char*>(nullptr), "WebKit", "GLib", "GLib-GIO", "GLib-GObject"}) {
         g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL),
                           on_fatal_log, nullptr);
-    }
-    if (!gtk_init_check(nullptr, nullptr)) {
-        return "GTK ne peut pas s'initialiser: aucun affichage utilisable (DISPLAY)";
     }
     auto folder = extension_folder();
     if (!folder) {
@@ -131,32 +133,45 @@ std::optional<std::string> GtkBackend::init() {
                " manque à côté de l'exécutable et dans " + INSTALLED_EXTENSION_FOLDER;
     }
     extension_folder_ = std::move(*folder);
+    // Changes the environment: before any thread of GTK or WebKit.
+    launch_environment_.preload_voice_library();
+    // Starts the network process, which then loads its libraries and certificates while GTK
+    // opens the display, instead of after the web context.
+    create_profile();
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return "GTK ne peut pas s'initialiser: aucun affichage utilisable (DISPLAY)";
+    }
     if (auto error = NavigationGate::open(
             [this](std::uint64_t page, std::string_view url) { return decide(page, url); },
             gate_)) {
         return error;
     }
 
-    // The profile: storage under the data folder, cache under the cache folder, both named by
-    // the identifier. Cookies need their own persistent storage.
+    web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+    g_signal_connect(web_context_.get(), "initialize-web-extensions",
+                     G_CALLBACK(on_initialize_extensions), this);
+    register_local_origin(web_context_.get(), assets_);
+    webkit_web_context_register_uri_scheme(web_context_.get(), protocol::REFUSED_SCHEME,
+                                           answer_refused, nullptr, nullptr);
+    // The context's GL check has loaded the GL driver, if GTK's probe had not (GTK skips it when
+    // another GTK program left its result on the display). The web process is yet to start.
+    launch_environment_.preload_gl_compiler();
+    return std::nullopt;
+}
+
+// The profile: storage under the data folder, cache under the cache folder, both named by the
+// identifier. Cookies need their own persistent storage.
+void GtkBackend::create_profile() {
     const std::string& identifier = context_.config.identifier;
     const std::string data_folder = join(g_get_user_data_dir(), identifier);
     const std::string cache_folder = join(g_get_user_cache_dir(), identifier);
     data_manager_.reset(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_folder.c_str(),
                      "base-cache-directory", cache_folder.c_str(), nullptr)));
-    web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
     g_mkdir_with_parents(data_folder.c_str(), 0700);
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data_manager_.get()),
         join(data_folder, "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-
-    g_signal_connect(web_context_.get(), "initialize-web-extensions",
-                     G_CALLBACK(on_initialize_extensions), this);
-    register_local_origin(web_context_.get(), assets_);
-    webkit_web_context_register_uri_scheme(web_context_.get(), protocol::REFUSED_SCHEME,
-                                           answer_refused, nullptr, nullptr);
-    return std::nullopt;
 }
 
 void GtkBackend::on_initialize_extensions(WebKitWebContext* web_context, gpointer data) {

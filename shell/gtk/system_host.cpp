@@ -38,8 +38,9 @@ std::optional<std::string> SystemHost::restart() {
     auto path = executable_path();
     if (!path) return "the executable's path is unknown";
     gchar* argv[] = {path->data(), nullptr};
+    GStrvPtr environment = environment_.given_environment();
     ErrorSlot error;
-    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+    if (!g_spawn_async(nullptr, argv, environment.get(), G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
                        error.out())) {
         return std::string("unable to start a new instance: ") + error.message();
     }
@@ -51,10 +52,11 @@ std::optional<std::string> SystemHost::open_with_system(std::string_view target,
                                                         std::optional<std::string_view> with) {
     const std::string uri = uri_for_target(target);
     if (uri.empty()) return "nothing to open";
+    GObjectPtr<GAppLaunchContext> context = environment_.launch_context();
     ErrorSlot error;
     if (!with) {
         // Synchronous: returns once the handler named by the XDG MIME configuration is started.
-        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out()))
+        if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), error.out()))
             return std::string(error.message());
         return std::nullopt;
     }
@@ -62,7 +64,7 @@ std::optional<std::string> SystemHost::open_with_system(std::string_view target,
         std::string(*with).c_str(), nullptr, G_APP_INFO_CREATE_SUPPORTS_URIS, error.out()));
     if (!app) return std::string(error.message());
     GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
-    if (!g_app_info_launch_uris(app.get(), &uris, nullptr, error.out()))
+    if (!g_app_info_launch_uris(app.get(), &uris, context.get(), error.out()))
         return std::string(error.message());
     return std::nullopt;
 }
@@ -91,8 +93,9 @@ std::optional<std::string> SystemHost::reveal_in_file_manager(
     GObjectPtr<GFile> folder(g_file_get_parent(item.get()));
     if (!folder) return "the item has no folder";
     GCharPtr uri(g_file_get_uri(folder.get()));
+    GObjectPtr<GAppLaunchContext> context = environment_.launch_context();
     ErrorSlot launch_error;
-    if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, launch_error.out())) {
+    if (!g_app_info_launch_default_for_uri(uri.get(), context.get(), launch_error.out())) {
         return std::string(launch_error.message());
     }
     return std::nullopt;

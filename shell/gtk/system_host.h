@@ -7,14 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "launch_environment.h"
 #include "shell/service.h"
 
 namespace shell::gtk {
 
 class SystemHost final : public ServiceHost {
   public:
-    // `quit` ends the event loop with a status.
-    explicit SystemHost(std::function<void(int)> quit) : quit_(std::move(quit)) {}
+    // `quit` ends the event loop with a status; the programs started get `environment`'s
+    // given environment.
+    SystemHost(std::function<void(int)> quit, const LaunchEnvironment& environment)
+        : quit_(std::move(quit)), environment_(environment) {}
 
     void exit(int code) override;
     std::optional<std::string> restart() override;
@@ -25,6 +28,7 @@ class SystemHost final : public ServiceHost {
 
   private:
     std::function<void(int)> quit_;
+    const LaunchEnvironment& environment_;
 };
 
 // The URI GIO is handed: a URL as it is, an absolute or relative path as a file: URI.

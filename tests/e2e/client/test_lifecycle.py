@@ -1,8 +1,11 @@
 """The client's life: it asks for the game URL, ignores its arguments, runs twice side by side,
-and ends with status 0 when its window is closed (also while the page still loads)."""
+ends with status 0 when its window is closed (also while the page still loads), and the programs
+it starts for the player get the environment it was given."""
 
+import glob
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -98,6 +101,33 @@ class Lifecycle(harness.E2ETestCase):
         self.assertEqual(self.wait_exit(client), 0, self.output_of(client))
         self.assertTrue(proc.wait_gone(helpers, timeout=10),
                         f"web processes outlive the client: {proc.command_names(helpers)}")
+
+    def test_the_players_programs_get_the_environment_the_client_was_given(self):
+        # The web engine's processes get libraries preloaded; the desktop's handler must not.
+        library = sorted(glob.glob("/usr/lib/x86_64-linux-gnu/libz.so.1")
+                         + glob.glob("/lib/x86_64-linux-gnu/libz.so.1"))[0]
+        for given in (None, library):
+            with self.subTest(LD_PRELOAD=given):
+                self.server.reset()
+                profile = self.new_profile()
+                dump = os.path.join(profile.folder, "environment.txt")
+                with open(os.path.join(profile.folder, "record-open"), "w") as program:
+                    program.write(f"#!/bin/sh\nenv > '{dump}.part' && mv '{dump}.part' '{dump}'\n")
+                self.serve_game(pages.page(
+                    onload_script="location.href = 'https://autre.example/ailleurs';"))
+                shown = self.display()
+                env = self.env(shown, profile=profile, LD_PRELOAD=given)
+                client = self.start_client(shown, env=env, name=f"client-{given is not None}")
+                deadline = time.monotonic() + 30
+                while not os.path.exists(dump) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertTrue(os.path.exists(dump), "the handler never ran"
+                                + self.output_of(client))
+                with open(dump) as record:
+                    seen = dict(line.rstrip("\n").split("=", 1) for line in record if "=" in line)
+                self.assertEqual({k: seen.get(k) for k in env}, env)
+                self.assertNotIn("LD_PRELOAD", set(seen) - set(env))
+                client.stop()
 
 
 if __name__ == "__main__":
