@@ -20,18 +20,20 @@ Size scaled(Size logical, double scale) {
     return {to_physical(logical.width, scale), to_physical(logical.height, scale)};
 }
 
-Size held_within_minimum(Size content, const std::optional<Size>& minimum) {
-    if (!minimum) return content;
-    return {std::max(content.width, minimum->width), std::max(content.height, minimum->height)};
+Size at_least(Size size, Size minimum) {
+    return {std::max(size.width, minimum.width), std::max(size.height, minimum.height)};
 }
 
-// The largest content that fits with the frame and margins; never below the minimum.
-Size fitted(Size content, const PlacementRequest& r, Size minimum) {
+Size at_most(Size size, Size maximum) {
+    return {std::min(size.width, maximum.width), std::min(size.height, maximum.height)};
+}
+
+// The content that fits the work area with the frame and margins; at least one pixel.
+Size room_for_content(const PlacementRequest& r) {
     const int margin = *r.overflow_margin;
-    const int room_w = r.work_area.width - r.frame.left - r.frame.right - 2 * margin;
-    const int room_h = r.work_area.height - r.frame.top - r.frame.bottom - 2 * margin;
-    return {std::max(std::min(content.width, room_w), minimum.width),
-            std::max(std::min(content.height, room_h), minimum.height)};
+    return at_least({r.work_area.width - r.frame.left - r.frame.right - 2 * margin,
+                     r.work_area.height - r.frame.top - r.frame.bottom - 2 * margin},
+                    {1, 1});
 }
 
 int centred(int origin, int room, int extent) {
@@ -41,15 +43,18 @@ int centred(int origin, int room, int extent) {
 }  // namespace
 
 Placement place_window(const PlacementRequest& r) {
-    const Size minimum = r.min_inner ? scaled(*r.min_inner, r.scale) : Size{1, 1};
-    Size content = held_within_minimum(scaled(r.inner, r.scale),
-                                       r.min_inner ? std::optional<Size>(minimum) : std::nullopt);
-    if (r.overflow_margin) content = fitted(content, r, minimum);
-
-    Placement placement{content, std::nullopt};
+    std::optional<Size> minimum;
+    if (r.min_inner) minimum = scaled(*r.min_inner, r.scale);
+    Placement placement{scaled(r.inner, r.scale), std::nullopt, minimum};
+    if (minimum) placement.content = at_least(placement.content, *minimum);
+    if (r.overflow_margin) {
+        const Size room = room_for_content(r);
+        placement.content = at_most(placement.content, room);
+        if (minimum) placement.min_content = at_most(*minimum, room);
+    }
     if (r.center) {
-        const int outer_w = content.width + r.frame.left + r.frame.right;
-        const int outer_h = content.height + r.frame.top + r.frame.bottom;
+        const int outer_w = placement.content.width + r.frame.left + r.frame.right;
+        const int outer_h = placement.content.height + r.frame.top + r.frame.bottom;
         placement.position = Point{centred(r.work_area.x, r.work_area.width, outer_w),
                                    centred(r.work_area.y, r.work_area.height, outer_h)};
     }

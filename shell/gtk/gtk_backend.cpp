@@ -194,9 +194,9 @@ std::optional<std::string> GtkBackend::open_window(
     WindowEvents events;
     events.closed = [this](const std::string&) { window_closed(); };
     events.engine_failed = [this](std::string message) { fail(std::move(message)); };
-    windows_.push_back(std::make_unique<WebWindow>(window_spec, all_frame_scripts,
-                                                   web_context_.get(), context_.default_window_icon,
-                                                   page_calls_, std::move(events)));
+    windows_.push_back(std::make_unique<WebWindow>(
+        window_spec, all_frame_scripts, web_context_.get(), context_.default_window_icon,
+        context_.default_window_look, page_calls_, std::move(events)));
     return std::nullopt;
 }
 

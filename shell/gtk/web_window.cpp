@@ -5,7 +5,9 @@
 
 #include "gobject_ptr.h"
 #include "local_origin.h"
+#include "shell/keys.h"
 #include "shell/navigation.h"
+#include "window_chrome.h"
 #include "webext_protocol.h"
 
 namespace shell::gtk {
@@ -32,6 +34,13 @@ std::optional<FrameExtents> read_frame_extents(GtkWidget* window) {
                         static_cast<int>(values[2]), static_cast<int>(values[3])};
 }
 
+void set_min_size(GtkWidget* window, Size logical) {
+    GdkGeometry geometry{};
+    geometry.min_width = logical.width;
+    geometry.min_height = logical.height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+}
+
 GdkMonitor* primary_monitor() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return nullptr;
@@ -55,24 +64,12 @@ std::string origin_of(std::string_view url) {
     return parsed ? parsed->origin() : std::string("null");
 }
 
-const char* termination_reason(WebKitWebProcessTerminationReason reason) {
-    switch (reason) {
-        case WEBKIT_WEB_PROCESS_CRASHED:
-            return "le processus web a planté";
-        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-            return "le processus web a dépassé sa limite de mémoire";
-        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-            return "le processus web a été arrêté";
-    }
-    return "le processus web s'est arrêté";
-}
-
 }  // namespace
 
 WebWindow::WebWindow(const WindowSpec& window_spec,
                      const std::vector<std::string>& all_frame_scripts,
                      WebKitWebContext* web_context, const std::optional<WindowIcon>& icon,
-                     PageCallSink& page_calls, WindowEvents events)
+                     const WindowLook& look, PageCallSink& page_calls, WindowEvents events)
     : spec_(window_spec), page_calls_(page_calls), events_(std::move(events)) {
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     install_scripts(manager.get(), all_frame_scripts);
@@ -81,24 +78,25 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    recovery_ = std::make_unique<PageRecovery>(
+        view_, look, spec_.url.serialize(),
+        PageRecovery::Hooks{[this](const std::string& uri) { approved_.insert(uri); },
+                            [this](std::string message) {
+                                if (events_.engine_failed) events_.engine_failed(std::move(message));
+                            }});
+    prepare_view(view_, look);
     // The load starts the web process; building and showing the window overlaps its start-up
     // instead of coming before it. The view gets its size long before the first response.
     webkit_web_view_load_uri(view_, spec_.url.serialize().c_str());
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), spec_.title.c_str());
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    if (spec_.min_inner_size) {
-        GdkGeometry geometry{};
-        geometry.min_width = spec_.min_inner_size->width;
-        geometry.min_height = spec_.min_inner_size->height;
-        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
-    }
+    gtk_container_add(GTK_CONTAINER(window_), with_progress_sign(GTK_WIDGET(view_), look));
     set_icon(icon);
 
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
     gtk_widget_add_events(window_, GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK);
     g_signal_connect(window_, "property-notify-event", G_CALLBACK(on_property_notify), this);
     g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
@@ -108,6 +106,7 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
 }
 
 WebWindow::~WebWindow() {
+    recovery_.reset();
     if (destroyed_) return;
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -149,6 +148,7 @@ void WebWindow::place(const FrameExtents& frame) {
     if (!monitor) {
         gtk_window_set_default_size(GTK_WINDOW(window_), spec_.inner_size.width,
                                     spec_.inner_size.height);
+        if (spec_.min_inner_size) set_min_size(window_, *spec_.min_inner_size);
         return;
     }
     GdkRectangle area{};
@@ -165,6 +165,10 @@ void WebWindow::place(const FrameExtents& frame) {
     request.frame = frame;
     const Placement placement = place_window(request);
 
+    if (placement.min_content) {
+        set_min_size(window_, {to_logical(placement.min_content->width, scale),
+                               to_logical(placement.min_content->height, scale)});
+    }
     const int width = to_logical(placement.content.width, scale);
     const int height = to_logical(placement.content.height, scale);
     if (gtk_widget_get_mapped(window_)) {
@@ -290,7 +294,9 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
             if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
                 const char* uri = webkit_uri_request_get_uri(
                     webkit_response_policy_decision_get_request(response));
-                if (!uri || !self->approved_.count(uri)) {
+                if (!uri || !self->approved_.count(uri) ||
+                    !self->recovery_->accept_response(
+                        webkit_response_policy_decision_get_response(response))) {
                     webkit_policy_decision_ignore(decision);
                     return TRUE;
                 }
@@ -315,12 +321,20 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     self->approved_.clear();
 }
 
-void WebWindow::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                              gpointer data) {
+// The window's own keys come before the page's: reload and zoom as on the shipping platform.
+gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
-    if (self->events_.engine_failed) {
-        self->events_.engine_failed(std::string("le moteur web s'est arrêté: ") +
-                                    termination_reason(reason));
+    const WindowCommand command = window_command_for(key_press_of(event));
+    switch (command) {
+        case WindowCommand::None:
+            return FALSE;
+        case WindowCommand::Reload:
+            self->recovery_->reload();
+            return TRUE;
+        default:
+            webkit_web_view_set_zoom_level(
+                self->view_, zoom_after(command, webkit_web_view_get_zoom_level(self->view_)));
+            return TRUE;
     }
 }
 
@@ -358,7 +372,10 @@ void WebWindow::page_call(WebKitUserMessage* message) {
     PageCallRequest request;
     request.window_label = spec_.label;
     request.webview_label = spec_.label;
-    request.origin = call_origin_for_document(frame_uri, LOCAL_SCHEME);
+    // The failure page stands in for the failed address but speaks for none.
+    request.origin = recovery_->showing_failure()
+                         ? CallOrigin::Remote(std::string())
+                         : call_origin_for_document(frame_uri, LOCAL_SCHEME);
     request.payload.assign(text, text_length);
 
     auto held = std::shared_ptr<WebKitUserMessage>(WEBKIT_USER_MESSAGE(g_object_ref(message)),

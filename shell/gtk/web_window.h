@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "page_recovery.h"
 #include "shell/context.h"
 #include "shell/geometry.h"
 #include "shell/page_call.h"
@@ -29,7 +30,7 @@ class WebWindow {
   public:
     WebWindow(const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts,
               WebKitWebContext* web_context, const std::optional<WindowIcon>& icon,
-              PageCallSink& page_calls, WindowEvents events);
+              const WindowLook& look, PageCallSink& page_calls, WindowEvents events);
     ~WebWindow();
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;
@@ -44,7 +45,7 @@ class WebWindow {
                                      WebKitPolicyDecisionType, gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer);
-    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
     static gboolean on_property_notify(GtkWidget*, GdkEventProperty*, gpointer);
@@ -69,6 +70,7 @@ class WebWindow {
     bool placement_final_ = false;
     std::string committed_uri_;
     std::set<std::string> approved_;  // main-frame targets let through since the last commit
+    std::unique_ptr<PageRecovery> recovery_;
     bool destroyed_ = false;
 };
 

@@ -10,6 +10,7 @@
 
 #include "shell/access.h"
 #include "shell/assets.h"
+#include "shell/load_failure.h"
 #include "weburl/expected.h"
 
 namespace shell {
@@ -24,6 +25,17 @@ struct SemVer {
 struct WindowIcon {
     std::uint32_t width = 0, height = 0;
     std::vector<std::uint8_t> rgba;  // straight alpha, rows top to bottom
+};
+
+struct Rgb {
+    std::uint8_t red = 0, green = 0, blue = 0;
+};
+
+// What every window shows of its own while its page cannot: the view's colour until the page
+// paints, and the page that stands in for a page that failed (none: the engine's own error).
+struct WindowLook {
+    std::optional<Rgb> background;
+    FailurePage failure_page;
 };
 
 struct WindowConfig {
@@ -64,6 +76,7 @@ struct ClientContext {
     PackageInfo package;
     AssetTable assets;
     std::optional<WindowIcon> default_window_icon;
+    WindowLook default_window_look;
     AccessTables access;
     PermissionCatalogue catalogue;
     std::array<std::string, 3> page_api_scripts;  // core, opener, process

@@ -48,16 +48,17 @@ struct PlacementRequest {
 struct Placement {
     Size content;                   // physical
     std::optional<Point> position;  // physical, of the frame's top-left corner; none: the system's
+    std::optional<Size> min_content;  // physical; the smallest content the user may resize to
     friend bool operator==(const Placement&, const Placement&) = default;
 };
 
 // 1. content = inner × scale, held at or above the minimum × scale;
-// 2. overflow prevention shrinks the content until content + frame + 2 × margin fits the work area;
-// 3. centring puts content + frame in the middle of the work area.
-// The minimum wins over overflow prevention: a window is never made smaller than its minimum,
-// which the window system would not allow anyway. Such a window is then placed at the work
-// area's origin (never above or left of it) so that its title bar stays reachable, and it runs
-// past the right or bottom edge.
+// 2. overflow prevention shrinks the content until content + frame + 2 × margin fits the work area,
+//    below the minimum if it must: the player always sees the whole window. The minimum for
+//    resizing is then held within the same room, or the window system would grow the window
+//    back past the work area;
+// 3. centring puts content + frame in the middle of the work area, never above or left of its
+//    origin (the title bar stays reachable).
 Placement place_window(const PlacementRequest& request);
 
 // Logical to physical and back, rounding to the nearest pixel.

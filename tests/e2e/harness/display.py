@@ -189,6 +189,12 @@ class Display:
             cmd += ["keyup", key]
         self._x(*cmd)
 
+    def key(self, window, *keys):
+        """Type keys (xdotool names, e.g. "F5", "ctrl+r") into `window`, after focusing it."""
+        self._x(need("xdotool"), "windowactivate", "--sync", str(window), check=False)
+        self._x(need("xdotool"), "windowfocus", "--sync", str(window))
+        self._x(need("xdotool"), "key", "--clearmodifiers", *keys)
+
     def close_window(self, window):
         """Ask the WM to close `window`: it sends the client WM_DELETE_WINDOW, as its close
         button does. Needs a window manager."""
@@ -199,3 +205,11 @@ class Display:
     def screenshot(self, path, window="root"):
         self._x(need("import"), "-window", str(window), path)
         return path
+
+    def colour_at(self, path, x, y):
+        """(r, g, b) of one pixel of a screenshot, 0-255."""
+        out = self._x(need("convert"), path, "-format", f"%[pixel:p{{{x},{y}}}]", "info:")
+        numbers = [float(v) for v in re.findall(r"[\d.]+", out)[:3]]
+        if "%" in out:
+            numbers = [v * 255 / 100 for v in numbers]
+        return tuple(round(v) for v in numbers)

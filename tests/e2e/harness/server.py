@@ -113,6 +113,7 @@ class TestServer:
         self._log = open(log_path, "a", buffering=1)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
+        self._context = context
         self._listeners = [_Listener(self, p, context) for p in https_ports]
         self._listeners += [_Listener(self, p, None) for p in http_ports]
         self._threads = []
@@ -129,6 +130,38 @@ class TestServer:
             listener.shutdown()
             listener.server_close()
         self._log.close()
+
+    # A server that is away, or another one on its port.
+
+    def stop_port(self, port):
+        """Stop listening on `port`: connections to it are refused until start_port()."""
+        for listener in [l for l in self._listeners if l.server_address[1] == port]:
+            listener.shutdown()
+            listener.server_close()
+            self._listeners.remove(listener)
+
+    def start_port(self, port, cert=None, key=None):
+        """Listen on `port` again, over HTTPS with the test certificate or with `cert`/`key`;
+        nothing when it listens already."""
+        if any(l.server_address[1] == port for l in self._listeners):
+            return
+        context = self._context
+        if cert is not None:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(cert, key)
+        deadline = time.monotonic() + 10
+        while True:  # the stopped listener's socket may take a moment to go
+            try:
+                listener = _Listener(self, port, context)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        self._listeners.append(listener)
+        thread = threading.Thread(target=listener.serve_forever, daemon=True)
+        thread.start()
+        self._threads.append(thread)
 
     # Routes.
 

@@ -23,6 +23,7 @@ weburl::Expected<shell::ClientContext> build_client_context() {
     context.package = std::move(*package);
     context.assets = embedded_assets();
     context.default_window_icon = default_window_icon();
+    context.default_window_look = window_look(context.assets, context.config.version);
     auto access = build_access_tables(GAME_HOST, MAIN_WINDOW_LABEL);
     if (!access) return access.error();
     context.access = std::move(*access);
@@ -30,6 +31,13 @@ weburl::Expected<shell::ClientContext> build_client_context() {
     context.page_api_scripts = shell::page_api_scripts();
     context.page_to_native = shell::PageToNativeMode::Direct;
     return context;
+}
+
+shell::WindowLook window_look(const shell::AssetTable& assets, std::string_view version) {
+    shell::WindowLook look;
+    look.background = shell::Rgb{0x03, 0x1d, 0x37};
+    look.failure_page = failure_page(assets.get("/icon.svg").value_or(std::string()), version);
+    return look;
 }
 
 }  // namespace ostrelia

@@ -24,5 +24,9 @@ weburl::Expected<shell::AccessTables> build_access_tables(std::string_view game_
                                                           std::string_view window_label);
 shell::PermissionCatalogue permission_catalogue();
 shell::WindowIcon default_window_icon();
+// The French page shown in place of a game page that failed, with the emblem (SVG text) inline.
+shell::FailurePage failure_page(std::string_view emblem_svg, std::string_view version);
+// The game's dark blue behind the page until it paints, and that page.
+shell::WindowLook window_look(const shell::AssetTable& assets, std::string_view version);
 
 }  // namespace ostrelia

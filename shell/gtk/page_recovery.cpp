@@ -1,0 +1,158 @@
+#include "page_recovery.h"
+
+#include <string_view>
+
+namespace shell::gtk {
+
+namespace {
+
+// Loads the client stopped or replaced itself (a refused navigation, a new one, a download)
+// are no failure of the page.
+std::optional<LoadFailureKind> failure_kind(const GError* error) {
+    if (!error) return LoadFailureKind::Unreachable;
+    if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
+        error->domain == WEBKIT_PLUGIN_ERROR) {
+        return std::nullopt;
+    }
+    if (error->domain == WEBKIT_NETWORK_ERROR &&
+        (error->code == WEBKIT_NETWORK_ERROR_CANCELLED ||
+         error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL ||
+         error->code == WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST)) {
+        return std::nullopt;
+    }
+    if (error->domain == G_TLS_ERROR) return LoadFailureKind::Insecure;
+    return LoadFailureKind::Unreachable;
+}
+
+std::string termination_detail(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "web process crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "web process exceeded its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "web process terminated";
+    }
+    return "web process ended";
+}
+
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "le processus web a planté";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "le processus web a dépassé sa limite de mémoire";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "le processus web a été arrêté";
+    }
+    return "le processus web s'est arrêté";
+}
+
+std::optional<std::uint64_t> declared_length(WebKitURIResponse* response) {
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    if (!headers || soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+}
+
+}  // namespace
+
+PageRecovery::PageRecovery(WebKitWebView* view, const WindowLook& look, std::string retry_url,
+                           Hooks hooks)
+    : view_(view),
+      look_(look),
+      recovery_(retry_url),
+      retry_url_(std::move(retry_url)),
+      hooks_(std::move(hooks)) {
+    g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+}
+
+PageRecovery::~PageRecovery() { g_signal_handlers_disconnect_by_data(view_, this); }
+
+bool PageRecovery::accept_response(WebKitURIResponse* response) {
+    const auto status = static_cast<int>(webkit_uri_response_get_status_code(response));
+    if (!look_.failure_page || !is_empty_server_error(status, declared_length(response))) {
+        return true;
+    }
+    refused_response_ =
+        recovery_.load_failed(LoadFailureKind::ServerError, "HTTP " + std::to_string(status));
+    return false;
+}
+
+void PageRecovery::reload() {
+    if (showing_failure_ || failure_loading_) {
+        webkit_web_view_load_uri(view_, retry_url_.c_str());
+    } else {
+        webkit_web_view_reload(view_);
+    }
+}
+
+void PageRecovery::show(const LoadFailure& failure, const std::string& uri) {
+    const std::string page = look_.failure_page(failure);
+    if (hooks_.approve) hooks_.approve(uri);
+    failure_loading_ = true;
+    showing_failure_ = true;
+    webkit_web_view_load_alternate_html(view_, page.c_str(), uri.c_str(), nullptr);
+}
+
+gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                      gpointer data) {
+    auto* self = static_cast<PageRecovery*>(data);
+    if (!self->look_.failure_page || !uri) return FALSE;
+    if (auto refused = std::exchange(self->refused_response_, std::nullopt)) {
+        self->show(*refused, uri);
+        return TRUE;
+    }
+    const auto kind = failure_kind(error);
+    if (!kind) return FALSE;
+    self->show(self->recovery_.load_failed(*kind, error ? error->message : ""), uri);
+    return TRUE;
+}
+
+// Never a way to go on with a certificate that is not trusted: the failure page, like any other.
+gboolean PageRecovery::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                                     GTlsCertificateFlags flags, gpointer data) {
+    auto* self = static_cast<PageRecovery*>(data);
+    if (!self->look_.failure_page || !uri) return FALSE;
+    std::string detail = "TLS certificate not trusted";
+    if (flags & G_TLS_CERTIFICATE_UNKNOWN_CA) detail += " (unknown authority)";
+    if (flags & G_TLS_CERTIFICATE_BAD_IDENTITY) detail += " (wrong host name)";
+    if (flags & G_TLS_CERTIFICATE_EXPIRED) detail += " (expired)";
+    self->show(self->recovery_.load_failed(LoadFailureKind::Insecure, detail), uri);
+    return TRUE;
+}
+
+void PageRecovery::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                 gpointer data) {
+    auto* self = static_cast<PageRecovery*>(data);
+    const std::string detail = termination_detail(reason);
+    auto failure = self->look_.failure_page
+                       ? self->recovery_.crashed(detail, LoadRecovery::Clock::now())
+                       : std::nullopt;
+    if (!failure) {
+        if (self->hooks_.run_ends) {
+            self->hooks_.run_ends(std::string("le moteur web s'est arrêté: ") +
+                                  termination_reason(reason));
+        }
+        return;
+    }
+    const char* uri = webkit_web_view_get_uri(view);
+    self->show(*failure, uri && *uri ? uri : self->retry_url_);
+}
+
+void PageRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<PageRecovery*>(data);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    if (self->failure_loading_) {
+        self->failure_loading_ = false;
+        return;
+    }
+    self->showing_failure_ = false;
+    self->recovery_.page_shown();
+}
+
+}  // namespace shell::gtk
