@@ -8,11 +8,13 @@ namespace shell {
 namespace {
 
 constexpr std::array<double, 17> ZOOM_STEPS = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 0.8,
-                                                0.9,  1.0,     1.1, 1.25,    1.5,  1.75,
-                                                2.0,  2.5,     3.0, 4.0,     5.0};
+                                               0.9,  1.0,     1.1, 1.25,    1.5,  1.75,
+                                               2.0,  2.5,     3.0, 4.0,     5.0};
 constexpr double SAME_STEP = 0.001;
 
-bool either(const KeyPress& press, Key key) { return press.key == key || press.shifted == key; }
+bool either(const KeyPress& press, Key key) {
+    return press.key == key || press.shifted == key;
+}
 
 WindowCommand with_ctrl(const KeyPress& press) {
     if (press.key == Key::R) return WindowCommand::Reload;

@@ -14,6 +14,16 @@ int to_logical(int physical, double scale) {
     return scale > 0 ? static_cast<int>(std::lround(physical / scale)) : physical;
 }
 
+Size logical_within(Size physical, double scale) {
+    if (scale <= 0) return physical;
+    auto one = [scale](int length) {
+        int logical = static_cast<int>(std::floor(length / scale + 1e-9));
+        while (logical > 0 && to_physical(logical, scale) > length) --logical;
+        return logical;
+    };
+    return {one(physical.width), one(physical.height)};
+}
+
 namespace {
 
 Size scaled(Size logical, double scale) {

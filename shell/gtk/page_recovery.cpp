@@ -1,6 +1,7 @@
 #include "page_recovery.h"
 
 #include <string_view>
+#include <utility>
 
 namespace shell::gtk {
 
@@ -65,13 +66,19 @@ PageRecovery::PageRecovery(WebKitWebView* view, const WindowLook& look, std::str
       recovery_(retry_url),
       retry_url_(std::move(retry_url)),
       hooks_(std::move(hooks)) {
+    // The view may go first (the player closed the window): then there is nothing to undo.
+    g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
-PageRecovery::~PageRecovery() { g_signal_handlers_disconnect_by_data(view_, this); }
+PageRecovery::~PageRecovery() {
+    if (!view_) return;
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+}
 
 bool PageRecovery::accept_response(WebKitURIResponse* response) {
     const auto status = static_cast<int>(webkit_uri_response_get_status_code(response));
@@ -153,6 +160,12 @@ void PageRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
     }
     self->showing_failure_ = false;
     self->recovery_.page_shown();
+    // The game's colour covers the wait for the first page only; a page that sets no background
+    // of its own is then shown on white, as in any browser.
+    if (self->look_.background && !std::exchange(self->page_seen_, true)) {
+        const GdkRGBA white{1.0, 1.0, 1.0, 1.0};
+        webkit_web_view_set_background_color(self->view_, &white);
+    }
 }
 
 }  // namespace shell::gtk

@@ -54,6 +54,7 @@ class PageRecovery {
     std::optional<LoadFailure> refused_response_;  // shown when its load reports the refusal
     bool failure_loading_ = false;
     bool showing_failure_ = false;
+    bool page_seen_ = false;
 };
 
 }  // namespace shell::gtk

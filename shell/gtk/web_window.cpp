@@ -7,8 +7,8 @@
 #include "local_origin.h"
 #include "shell/keys.h"
 #include "shell/navigation.h"
-#include "window_chrome.h"
 #include "webext_protocol.h"
+#include "window_chrome.h"
 
 namespace shell::gtk {
 
@@ -83,7 +83,8 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
         view_, look, spec_.url.serialize(),
         PageRecovery::Hooks{[this](const std::string& uri) { approved_.insert(uri); },
                             [this](std::string message) {
-                                if (events_.engine_failed) events_.engine_failed(std::move(message));
+                                if (events_.engine_failed)
+                                    events_.engine_failed(std::move(message));
                             }});
     prepare_view(view_, look);
     // The load starts the web process; building and showing the window overlaps its start-up
@@ -165,12 +166,8 @@ void WebWindow::place(const FrameExtents& frame) {
     request.frame = frame;
     const Placement placement = place_window(request);
 
-    if (placement.min_content) {
-        set_min_size(window_, {to_logical(placement.min_content->width, scale),
-                               to_logical(placement.min_content->height, scale)});
-    }
-    const int width = to_logical(placement.content.width, scale);
-    const int height = to_logical(placement.content.height, scale);
+    if (placement.min_content) set_min_size(window_, logical_within(*placement.min_content, scale));
+    const auto [width, height] = logical_within(placement.content, scale);
     if (gtk_widget_get_mapped(window_)) {
         gtk_window_resize(GTK_WINDOW(window_), width, height);
     } else {

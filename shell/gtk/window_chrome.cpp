@@ -43,7 +43,10 @@ struct ProgressSign {
         if (timer) g_source_remove(std::exchange(timer, 0));
         gtk_spinner_stop(GTK_SPINNER(spinner));
         gtk_widget_hide(spinner);
+        if (!view) return;
         g_signal_handlers_disconnect_by_data(view, this);
+        g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
+        view = nullptr;
     }
 
     static gboolean on_timer(gpointer data) {
@@ -111,11 +114,13 @@ void prepare_view(WebKitWebView* view, const WindowLook& look) {
 
 GtkWidget* with_progress_sign(GtkWidget* view, const WindowLook& look) {
     GtkWidget* overlay = gtk_overlay_new();
-    if (look.background) style(overlay, "* { background-color: " + css_colour(*look.background) + "; }");
+    if (look.background)
+        style(overlay, "* { background-color: " + css_colour(*look.background) + "; }");
     gtk_container_add(GTK_CONTAINER(overlay), view);
 
     auto* sign = new ProgressSign;
     sign->view = WEBKIT_WEB_VIEW(view);
+    g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&sign->view));
     sign->spinner = gtk_spinner_new();
     gtk_widget_set_size_request(sign->spinner, 28, 28);
     gtk_widget_set_halign(sign->spinner, GTK_ALIGN_CENTER);

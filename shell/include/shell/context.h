@@ -31,8 +31,9 @@ struct Rgb {
     std::uint8_t red = 0, green = 0, blue = 0;
 };
 
-// What every window shows of its own while its page cannot: the view's colour until the page
-// paints, and the page that stands in for a page that failed (none: the engine's own error).
+// What every window shows of its own while its page cannot: the view's colour until its first
+// page is shown (then white, the web's default, under pages that set no background), and the page
+// that stands in for a page that failed (none: the engine's own error).
 struct WindowLook {
     std::optional<Rgb> background;
     FailurePage failure_page;

@@ -64,5 +64,8 @@ Placement place_window(const PlacementRequest& request);
 // Logical to physical and back, rounding to the nearest pixel.
 int to_physical(int logical, double scale);
 int to_logical(int physical, double scale);
+// The largest logical size whose physical size stays within `physical`: a window system that
+// takes logical sizes never gets one that overflows what was fitted.
+Size logical_within(Size physical, double scale);
 
 }  // namespace shell

@@ -54,7 +54,7 @@ class FailurePage(harness.E2ETestCase):
     def test_server_away_then_back(self):
         self.serve_game(GAME_PAGE)
         self.server.stop_port(443)
-        self.addCleanup(self.server.start_port, 443)
+        self.addCleanup(self.server.restore_port, 443)
         shown, client, window = self.start_game()
         self.wait_failure_page(shown, window, client, "failure-unreachable")
         self.assertEqual(self.game_requests(), [])
@@ -63,6 +63,122 @@ class FailurePage(harness.E2ETestCase):
         self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=40),
                              self.output_of(client))
         self.assertTrue(client.running())
+
+
+    def test_untrusted_certificate_never_goes_on(self):
+        self.serve_game(GAME_PAGE)
+        other = certs.TestCA(os.path.join(self.folder, "other-ca")).create()
+        self.server.stop_port(443)
+        self.addCleanup(self.server.restore_port, 443)
+        self.server.start_port(443, other.server_cert, other.server_key)
+        shown, client, window = self.start_game()
+        self.wait_failure_page(shown, window, client, "failure-untrusted")
+        self.settle(5)  # automatic retries meet the same certificate, and stop there again
+        self.assertEqual(self.game_requests(), [])
+        self.server.restore_port(443)
+        self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=40),
+                             self.output_of(client))
+
+    def test_server_error_without_body(self):
+        answers = []
+
+        def game(request):  # two empty errors, then the game
+            answers.append(request)
+            if len(answers) <= 2:
+                return server.Response(status=500, body=b"")
+            return server.Response(body=GAME_PAGE)
+
+        self.serve_game(game)
+        shown, client, window = self.start_game()
+        self.assertIsNotNone(self.wait_game_request(), self.output_of(client))
+        self.wait_failure_page(shown, window, client, "failure-empty-500")
+        self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=40),
+                             self.output_of(client))
+        self.assertGreaterEqual(len(answers), 3)
+
+    def test_server_error_with_body_is_shown(self):
+        self.serve_game(server.Response(status=503, body=GAME_PAGE))
+        shown, client, window = self.start_game()
+        self.assertIsNotNone(self.server.wait_for_report(name="game"), self.output_of(client))
+
+    def web_processes(self, client):
+        pids = proc.descendants(client.pid)
+        return [p for p, name in zip(pids, proc.command_names(pids))
+                if name.startswith("WebKitWebProc")]
+
+    def crash_web_process(self, client):
+        found = []
+        deadline = time.monotonic() + 20
+        while not found and time.monotonic() < deadline:
+            found = self.web_processes(client)
+            time.sleep(0.2)
+        self.assertTrue(found, "no web process" + self.output_of(client))
+        for pid in found:
+            os.kill(pid, signal.SIGKILL)
+        proc.wait_gone(found, 10)
+
+    def test_crashed_web_process(self):
+        self.serve_game(GAME_PAGE)
+        shown, client, window = self.start_game()
+        self.assertIsNotNone(self.server.wait_for_report(name="game"), self.output_of(client))
+        self.crash_web_process(client)
+        self.wait_failure_page(shown, window, client, "failure-crashed")
+        self.assertTrue(client.running(), self.output_of(client))
+        # "Réessayer" (the page's only link, reached with the keyboard) opens the game again.
+        shown.key(window, "Tab", "Return")
+        self.assertEqual(len(self.server.wait_for_reports(2, name="game", timeout=20)), 2,
+                         self.output_of(client))
+        # A crash that repeats at once (a third within a minute) ends the run.
+        self.crash_web_process(client)
+        self.wait_failure_page(shown, window, client, "failure-crashed-again")
+        self.crash_web_process(client)
+        self.assertEqual(self.wait_exit(client), 101, self.output_of(client))
+        self.assertIn("le moteur web s'est arrêté", client.stderr())
+
+    def test_slow_first_load(self):
+        self.serve_game(server.Response(body=GAME_PAGE, delay=6))
+        shown = self.display()
+        client = self.start_client(shown)
+        window = shown.wait_window(pid=client.pid)[0]
+        first = self.screenshot(shown, "slow-first-load-at-once", window)
+        self.assertNotEqual(shown.colour_at(first, 20, 20), WHITE, "a white flash")
+        self.settle(2.5)
+        path = self.screenshot(shown, "slow-first-load", window)
+        geometry = shown.geometry(window)
+        corner = shown.colour_at(path, 20, 20)
+        self.assertTrue(is_dark_blue(corner), f"{corner}: the view is not the game's blue")
+        middle = shown.brightest_in(path, geometry.width // 2 - 30, geometry.height // 2 - 30,
+                                    60, 60)
+        self.assertGreater(middle, 100, "no progress sign in the middle")
+        self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=20),
+                             self.output_of(client))
+
+
+class WindowKeys(harness.E2ETestCase):
+    def test_reload_and_zoom(self):
+        self.serve_game(pages.page(
+            body="<h1>Ostrelia</h1>",
+            onload_script="report({name: 'game', w: innerWidth});"
+                          "addEventListener('resize', function () {"
+                          " report({name: 'size', w: innerWidth}); });"))
+        shown = self.display()
+        client = self.start_client(shown)
+        window = shown.wait_window(pid=client.pid)[0]
+        first = self.server.wait_for_report(name="game", timeout=30)
+        self.assertIsNotNone(first, self.output_of(client))
+        width = int(first["w"])
+        for count, key in ((2, "F5"), (3, "ctrl+r")):
+            shown.key(window, key)
+            loads = self.server.wait_for_reports(count, name="game", timeout=15)
+            self.assertEqual(len(loads), count, f"{key} did not reload" + self.output_of(client))
+        self.assertEqual(len(self.server.requests(host=hosts.GAME_HOST,
+                                                  path="/launcher.php?client=native")), 3)
+        for key, zoom in (("ctrl+plus", 1.1), ("ctrl+0", 1.0), ("ctrl+minus", 0.9)):
+            self.server.reset({(hosts.GAME_HOST, "/launcher.php"): server.Response(body="")})
+            shown.key(window, key)
+            size = self.server.wait_for_report(name="size", timeout=10)
+            self.assertIsNotNone(size, key)
+            self.assertLessEqual(abs(int(size["w"]) - width / zoom), 2, key)
 
 
 if __name__ == "__main__":

@@ -78,6 +78,34 @@ class GameWindow(harness.E2ETestCase):
                 self.check_placement(name, size, window_manager, margins)
                 self._stop_all()
 
+    def test_scale_2_on_1920x1080_fits_the_work_area(self):
+        # 960x540 logical pixels: less than the inner size and than the minimum height.
+        self.serve_game(pages.page(body="<h1>Ostrelia</h1>",
+                                   onload_script="report({name: 'loaded'});"))
+        shown = self.display((1920, 1080), True, (0, 0, 0, 0))
+        client = self.start_client(shown, env=self.env(shown, GDK_SCALE="2"))
+        self.assertIsNotNone(self.server.wait_for_report(name="loaded", timeout=30),
+                             self.output_of(client))
+        window = shown.wait_window(pid=client.pid)[0]
+        inner, (left, right, top, bottom) = self.stable_geometry(shown, window)
+        area = shown.work_area()
+        self.settle(3)
+        self.screenshot(shown, "window-1920x1080-scale-2")
+        facts = f"scale 2: inner {inner}, frame {(left, right, top, bottom)}, work area {area}"
+        # The whole window, frame included, on the screen (physical pixels).
+        self.assertGreaterEqual(inner.x - left, area.x, facts)
+        self.assertGreaterEqual(inner.y - top, area.y, facts)
+        self.assertLessEqual(inner.x + inner.width + right, area.x + area.width, facts)
+        self.assertLessEqual(inner.y + inner.height + bottom, area.y + area.height, facts)
+        # As high as the work area allows, to a logical pixel (2 physical ones).
+        self.assertGreaterEqual(inner.height, area.height - top - bottom - 1, facts)
+        # Resizing may not go below 360 logical pixels wide, nor beyond the work area's height.
+        hints = shown.property(window, "WM_NORMAL_HINTS") or ""
+        minimum = re.search(r"minimum size: (\d+) by (\d+)", hints)
+        self.assertIsNotNone(minimum, hints)
+        self.assertEqual(int(minimum.group(1)), 720, hints)
+        self.assertLessEqual(int(minimum.group(2)), area.height - top - bottom, hints)
+
     def test_minimum_size_and_icon(self):
         shown, client, window = self.open_window((1920, 1080), True, (0, 0, 0, 0))
         hints = shown.property(window, "WM_NORMAL_HINTS") or ""

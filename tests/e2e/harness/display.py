@@ -208,8 +208,13 @@ class Display:
 
     def colour_at(self, path, x, y):
         """(r, g, b) of one pixel of a screenshot, 0-255."""
-        out = self._x(need("convert"), path, "-format", f"%[pixel:p{{{x},{y}}}]", "info:")
-        numbers = [float(v) for v in re.findall(r"[\d.]+", out)[:3]]
-        if "%" in out:
-            numbers = [v * 255 / 100 for v in numbers]
-        return tuple(round(v) for v in numbers)
+        channel = lambda c: f"%[fx:int(255*p{{{x},{y}}}.{c}+0.5)]"
+        out = self._x(need("convert"), path, "-format",
+                      ",".join(channel(c) for c in "rgb"), "info:")
+        return tuple(int(v) for v in out.strip().split(","))
+
+    def brightest_in(self, path, x, y, width, height):
+        """The highest grey level (0-255) in a rectangle of a screenshot."""
+        out = self._x(need("convert"), path, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                      "-colorspace", "gray", "-format", "%[fx:maxima]", "info:")
+        return round(float(out.strip()) * 255)

@@ -140,6 +140,11 @@ class TestServer:
             listener.server_close()
             self._listeners.remove(listener)
 
+    def restore_port(self, port):
+        """The test certificate's listener on `port` again, whatever listened there."""
+        self.stop_port(port)
+        self.start_port(port)
+
     def start_port(self, port, cert=None, key=None):
         """Listen on `port` again, over HTTPS with the test certificate or with `cert`/`key`;
         nothing when it listens already."""

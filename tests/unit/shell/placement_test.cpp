@@ -95,5 +95,11 @@ TEST(Placement, NoOverflowPreventionKeepsTheSizeButNotAboveTheOrigin) {
     EXPECT_EQ(place_window(r), (Placement{{1360, 860}, Point{0, 0}, std::nullopt}));
 }
 
+TEST(Placement, LogicalSizesNeverOverflowWhatWasFitted) {
+    EXPECT_EQ(logical_within({1055, 1080}, 2.0), (Size{527, 540}));
+    EXPECT_EQ(logical_within({1919, 1081}, 1.5), (Size{1279, 720}));
+    EXPECT_EQ(logical_within({1360, 860}, 1.0), (Size{1360, 860}));
+}
+
 }  // namespace
 }  // namespace shell

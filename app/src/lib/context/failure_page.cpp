@@ -42,12 +42,23 @@ std::string escaped(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -66,7 +77,8 @@ std::string detail_line(std::string_view detail) {
     return line;
 }
 
-constexpr std::string_view STYLE = R"(:root{color-scheme:dark;font-family:Inter,ui-sans-serif,system-ui,-apple-system,BlinkMacSystemFont,"Segoe UI",sans-serif}
+constexpr std::string_view STYLE =
+    R"(:root{color-scheme:dark;font-family:Inter,ui-sans-serif,system-ui,-apple-system,BlinkMacSystemFont,"Segoe UI",sans-serif}
 *{box-sizing:border-box}
 html,body{margin:0}
 body{min-height:100vh;display:grid;place-items:center;overflow:hidden;color:#fff;background:#031d37}
@@ -113,7 +125,8 @@ shell::FailurePage failure_page(std::string_view emblem_svg, std::string_view ve
         page += STYLE;
         page += "</style></head>\n<body><main id=\"panel\" class=\"error\">\n";
         page += emblem;
-        page += "<p class=\"eyebrow\">Simulation politique multijoueur</p>\n<h1>Tolva Marvolen</h1>\n";
+        page +=
+            "<p class=\"eyebrow\">Simulation politique multijoueur</p>\n<h1>Tolva Marvolen</h1>\n";
         page += "<p class=\"headline\" id=\"message\" role=\"alert\">" +
                 std::string(words.headline) + "</p>\n";
         page += "<p class=\"explanation\">" + std::string(words.explanation) + "</p>\n";
@@ -123,8 +136,9 @@ shell::FailurePage failure_page(std::string_view emblem_svg, std::string_view ve
         }
         page += "<a class=\"retry\" id=\"retry\" href=\"" + url + "\">Réessayer</a>\n";
         if (!failure.detail.empty()) {
-            page += "<p class=\"detail\">Détail technique : " + escaped(detail_line(failure.detail)) +
-                    "</p>\n";
+            page +=
+                "<p class=\"detail\">Détail technique : " + escaped(detail_line(failure.detail)) +
+                "</p>\n";
         }
         page += "</main>\n<span class=\"version\">CLIENT " + escaped(version) +
                 "</span>\n</body></html>\n";

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "shell/keys.h"
+#include "shell/load_failure.h"
+
+namespace shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(EmptyServerError, OnlyA5xxWhoseBodyIsDeclaredEmpty) {
+    struct Case {
+        int status;
+        std::optional<std::uint64_t> length;
+        bool failed;
+    } const cases[] = {
+        {500, 0, true},  {503, 0, true},  {599, 0, true},  {500, 12, false},
+        {404, 0, false}, {200, 0, false}, {600, 0, false}, {500, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_empty_server_error(c.status, c.length), c.failed)
+            << c.status << " " << c.length.value_or(999);
+    }
+}
+
+TEST(LoadRecovery, RetriesWithAGrowingDelayUntilAPageIsShown) {
+    LoadRecovery recovery("https://jeu.example/launcher.php?client=native");
+    std::vector<int> delays;
+    for (int i = 0; i < 7; ++i) {
+        delays.push_back(*recovery.load_failed(LoadFailureKind::Unreachable, "").retry_in_seconds);
+    }
+    EXPECT_EQ(delays, (std::vector<int>{2, 4, 8, 16, 30, 30, 30}));
+    recovery.page_shown();
+    const LoadFailure again = recovery.load_failed(LoadFailureKind::Insecure, "TLS");
+    EXPECT_EQ(again.retry_in_seconds, 2);
+    EXPECT_EQ(again.kind, LoadFailureKind::Insecure);
+    EXPECT_EQ(again.detail, "TLS");
+    EXPECT_EQ(again.retry_url, "https://jeu.example/launcher.php?client=native");
+}
+
+TEST(LoadRecovery, ACrashIsRetriedOnRequestAndTheThirdWithinAMinuteEndsTheRun) {
+    LoadRecovery recovery("https://jeu.example/");
+    const auto t = LoadRecovery::Clock::time_point{} + 1000s;
+    auto first = recovery.crashed("crash", t);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kind, LoadFailureKind::Crashed);
+    EXPECT_FALSE(first->retry_in_seconds);  // the page may crash again: the player decides
+    EXPECT_TRUE(recovery.crashed("crash", t + 30s));
+    EXPECT_FALSE(recovery.crashed("crash", t + 59s));
+}
+
+TEST(LoadRecovery, CrashesFurtherApartThanAMinuteNeverEndTheRun) {
+    LoadRecovery recovery("https://jeu.example/");
+    auto t = LoadRecovery::Clock::time_point{} + 1000s;
+    for (int i = 0; i < 10; ++i, t += 31s) EXPECT_TRUE(recovery.crashed("crash", t)) << i;
+}
+
+TEST(WindowKeys, Table) {
+    struct Case {
+        const char* name;
+        KeyPress press;
+        WindowCommand command;
+    } const cases[] = {
+        {"F5", {Key::F5}, WindowCommand::Reload},
+        {"Ctrl+F5", {Key::F5, Key::Other, true}, WindowCommand::Reload},
+        {"Ctrl+R", {Key::R, Key::R, true}, WindowCommand::Reload},
+        {"Ctrl+Shift+R", {Key::R, Key::R, true, true}, WindowCommand::Reload},
+        {"R alone types", {Key::R, Key::R}, WindowCommand::None},
+        {"Ctrl+plus", {Key::Plus, Key::Plus, true}, WindowCommand::ZoomIn},
+        {"Ctrl+= (plus unshifted)", {Key::Equal, Key::Plus, true}, WindowCommand::ZoomIn},
+        {"Ctrl+minus", {Key::Minus, Key::Other, true}, WindowCommand::ZoomOut},
+        {"Ctrl+0", {Key::Digit0, Key::Other, true}, WindowCommand::ZoomReset},
+        {"Ctrl on AZERTY's 0 key (à)", {Key::Other, Key::Digit0, true}, WindowCommand::ZoomReset},
+        {"Alt+F5 is the system's", {Key::F5, Key::Other, false, false, true}, WindowCommand::None},
+        {"Ctrl+Alt+R", {Key::R, Key::R, true, false, true}, WindowCommand::None},
+        {"Super+0", {Key::Digit0, Key::Other, true, false, false, true}, WindowCommand::None},
+        {"0 alone types", {Key::Digit0}, WindowCommand::None},
+        {"Ctrl+other", {Key::Other, Key::Other, true}, WindowCommand::None},
+    };
+    for (const auto& c : cases) EXPECT_EQ(window_command_for(c.press), c.command) << c.name;
+}
+
+TEST(WindowKeys, ZoomFollowsTheStepsAndStopsAtTheEnds) {
+    EXPECT_DOUBLE_EQ(zoom_after(WindowCommand::ZoomIn, 1.0), 1.1);
+    EXPECT_DOUBLE_EQ(zoom_after(WindowCommand::ZoomOut, 1.0), 0.9);
+    EXPECT_DOUBLE_EQ(zoom_after(WindowCommand::ZoomIn, 1.17), 1.25);  // between two steps
+    EXPECT_DOUBLE_EQ(zoom_after(WindowCommand::ZoomOut, 1.17), 1.1);
+    EXPECT_DOUBLE_EQ(zoom_after(WindowCommand::ZoomIn, 5.0), 5.0);
+    EXPECT_DOUBLE_EQ(zoom_after(WindowCommand::ZoomOut, 0.25), 0.25);
+    EXPECT_DOUBLE_EQ(zoom_after(WindowCommand::ZoomReset, 3.0), 1.0);
+    double zoom = 1.0;
+    for (int i = 0; i < 3; ++i) zoom = zoom_after(WindowCommand::ZoomOut, zoom);
+    EXPECT_NEAR(zoom, 0.75, 1e-9);
+}
+
+}  // namespace
+}  // namespace shell
