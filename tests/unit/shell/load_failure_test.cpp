@@ -1,7 +1,8 @@
+#include "shell/load_failure.h"
+
 #include <gtest/gtest.h>
 
 #include "shell/keys.h"
-#include "shell/load_failure.h"
 
 namespace shell {
 namespace {
