@@ -1,0 +1,896 @@
+// A stand-in for Microsoft's WebView2 runtime, for tests of the Windows client under wine: the
+// library that Microsoft's WebView2Loader.dll loads from an installed runtime's folder. It records
+// every call the client makes (record.h) and fires the events that a test queues in the file named
+// by OSTRELIA_STANDIN_COMMANDS, one per line:
+//
+//   navigate URI                       the page navigates the main frame (a link, a script)
+//   redirect URI                       the main frame's request is redirected to URI
+//   frame-navigate URI                 a sub-frame navigates
+//   new-window SOURCE URI              a document at SOURCE asks for a new window on URI
+//   message SOURCE JSON                the main frame's document at SOURCE posts JSON
+//   frame-create NAME                  a sub-frame appears (numbered 1, 2, ... in the record)
+//   frame-load FRAME                   the sub-frame loads a new document
+//   frame-message FRAME SOURCE JSON    the sub-frame's document at SOURCE posts JSON
+//   frame-destroy FRAME                the sub-frame goes away
+//   resource METHOD URI                the engine requests URI (answered by the client's handler)
+//   process-failed KIND                a runtime process fails (COREWEBVIEW2_PROCESS_FAILED_KIND)
+//
+// OSTRELIA_STANDIN_ENVIRONMENT_FAILS=0x... makes the environment's creation fail with that result.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "com_object.h"
+#include "record.h"
+
+namespace standin {
+
+namespace {
+
+constexpr UINT POLL_MILLISECONDS = 40;
+
+std::string hex(unsigned long long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", value);
+    return text;
+}
+
+std::string env_text(const wchar_t* name) {
+    wchar_t value[4096];
+    const DWORD n = GetEnvironmentVariableW(name, value, 4096);
+    if (n == 0 || n >= 4096) return {};
+    return utf8(value);
+}
+
+template <class Handler>
+struct Handlers {
+    std::vector<Handler*> list;
+    HRESULT add(Handler* handler, EventRegistrationToken* token) {
+        if (!handler) return E_INVALIDARG;
+        handler->lpVtbl->AddRef(handler);
+        list.push_back(handler);
+        if (token) token->value = static_cast<INT64>(list.size());
+        return S_OK;
+    }
+};
+
+// --- event arguments -------------------------------------------------------------------------
+
+struct NavigationArgs {
+    Header header;
+    std::wstring uri;
+    bool redirected = false;
+    bool user = false;
+    BOOL cancel = FALSE;
+    UINT64 id = 0;
+};
+
+ICoreWebView2NavigationStartingEventArgs* make_navigation_args(std::wstring uri, bool redirected,
+                                                               bool user, UINT64 id) {
+    static const ICoreWebView2NavigationStartingEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2NavigationStartingEventArgsVtbl>();
+        v.get_Uri = [](ICoreWebView2NavigationStartingEventArgs* This, LPWSTR* uri) {
+            return co_string(self<NavigationArgs>(This)->uri, uri);
+        };
+        v.get_IsUserInitiated = [](ICoreWebView2NavigationStartingEventArgs* This, BOOL* out) {
+            *out = self<NavigationArgs>(This)->user;
+            return S_OK;
+        };
+        v.get_IsRedirected = [](ICoreWebView2NavigationStartingEventArgs* This, BOOL* out) {
+            *out = self<NavigationArgs>(This)->redirected;
+            return S_OK;
+        };
+        v.get_Cancel = [](ICoreWebView2NavigationStartingEventArgs* This, BOOL* out) {
+            *out = self<NavigationArgs>(This)->cancel;
+            return S_OK;
+        };
+        v.put_Cancel = [](ICoreWebView2NavigationStartingEventArgs* This, BOOL cancel) {
+            self<NavigationArgs>(This)->cancel = cancel;
+            return S_OK;
+        };
+        v.get_NavigationId = [](ICoreWebView2NavigationStartingEventArgs* This, UINT64* out) {
+            *out = self<NavigationArgs>(This)->id;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new NavigationArgs{{&vtbl, 1, {&IID_ICoreWebView2NavigationStartingEventArgs}},
+                                    std::move(uri),
+                                    redirected,
+                                    user,
+                                    FALSE,
+                                    id};
+    return reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args);
+}
+
+struct ContentLoadingArgs {
+    Header header;
+    UINT64 id;
+};
+
+ICoreWebView2ContentLoadingEventArgs* make_content_loading_args(UINT64 id) {
+    static const ICoreWebView2ContentLoadingEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2ContentLoadingEventArgsVtbl>();
+        v.get_IsErrorPage = [](ICoreWebView2ContentLoadingEventArgs*, BOOL* out) {
+            *out = FALSE;
+            return S_OK;
+        };
+        v.get_NavigationId = [](ICoreWebView2ContentLoadingEventArgs* This, UINT64* out) {
+            *out = self<ContentLoadingArgs>(This)->id;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args =
+        new ContentLoadingArgs{{&vtbl, 1, {&IID_ICoreWebView2ContentLoadingEventArgs}}, id};
+    return reinterpret_cast<ICoreWebView2ContentLoadingEventArgs*>(args);
+}
+
+struct FrameInfo {
+    Header header;
+    std::wstring name;
+    std::wstring source;
+};
+
+ICoreWebView2FrameInfo* make_frame_info(std::wstring source) {
+    static const ICoreWebView2FrameInfoVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2FrameInfoVtbl>();
+        v.get_Name = [](ICoreWebView2FrameInfo* This, LPWSTR* out) {
+            return co_string(self<FrameInfo>(This)->name, out);
+        };
+        v.get_Source = [](ICoreWebView2FrameInfo* This, LPWSTR* out) {
+            return co_string(self<FrameInfo>(This)->source, out);
+        };
+        return v;
+    }();
+    auto* info = new FrameInfo{{&vtbl, 1, {&IID_ICoreWebView2FrameInfo}}, L"", std::move(source)};
+    return reinterpret_cast<ICoreWebView2FrameInfo*>(info);
+}
+
+struct NewWindowArgs {
+    Header header;
+    std::wstring uri;
+    std::wstring source;
+    BOOL handled = FALSE;
+    ICoreWebView2* new_window = nullptr;
+};
+
+ICoreWebView2NewWindowRequestedEventArgs* make_new_window_args(std::wstring source,
+                                                               std::wstring uri) {
+    static const ICoreWebView2NewWindowRequestedEventArgs3Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2NewWindowRequestedEventArgs3Vtbl>();
+        using Args = ICoreWebView2NewWindowRequestedEventArgs3;
+        v.get_Uri = [](Args* This, LPWSTR* out) {
+            return co_string(self<NewWindowArgs>(This)->uri, out);
+        };
+        v.put_NewWindow = [](Args* This, ICoreWebView2* window) {
+            self<NewWindowArgs>(This)->new_window = window;
+            return S_OK;
+        };
+        v.get_NewWindow = [](Args* This, ICoreWebView2** out) {
+            *out = self<NewWindowArgs>(This)->new_window;
+            return S_OK;
+        };
+        v.put_Handled = [](Args* This, BOOL handled) {
+            self<NewWindowArgs>(This)->handled = handled;
+            return S_OK;
+        };
+        v.get_Handled = [](Args* This, BOOL* out) {
+            *out = self<NewWindowArgs>(This)->handled;
+            return S_OK;
+        };
+        v.get_IsUserInitiated = [](Args*, BOOL* out) {
+            *out = TRUE;
+            return S_OK;
+        };
+        v.get_Name = [](Args*, LPWSTR* out) { return co_string(L"", out); };
+        v.get_OriginalSourceFrameInfo = [](Args* This, ICoreWebView2FrameInfo** out) {
+            *out = make_frame_info(self<NewWindowArgs>(This)->source);
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new NewWindowArgs{{&vtbl,
+                                    1,
+                                    {&IID_ICoreWebView2NewWindowRequestedEventArgs,
+                                     &IID_ICoreWebView2NewWindowRequestedEventArgs2,
+                                     &IID_ICoreWebView2NewWindowRequestedEventArgs3}},
+                                   std::move(uri),
+                                   std::move(source)};
+    return reinterpret_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args);
+}
+
+struct MessageArgs {
+    Header header;
+    std::wstring source;
+    std::wstring json;
+};
+
+ICoreWebView2WebMessageReceivedEventArgs* make_message_args(std::wstring source,
+                                                            std::wstring json) {
+    static const ICoreWebView2WebMessageReceivedEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2WebMessageReceivedEventArgsVtbl>();
+        using Args = ICoreWebView2WebMessageReceivedEventArgs;
+        v.get_Source = [](Args* This, LPWSTR* out) {
+            return co_string(self<MessageArgs>(This)->source, out);
+        };
+        v.get_WebMessageAsJson = [](Args* This, LPWSTR* out) {
+            return co_string(self<MessageArgs>(This)->json, out);
+        };
+        return v;
+    }();
+    auto* args = new MessageArgs{{&vtbl, 1, {&IID_ICoreWebView2WebMessageReceivedEventArgs}},
+                                 std::move(source),
+                                 std::move(json)};
+    return reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args);
+}
+
+struct ProcessFailedArgs {
+    Header header;
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
+ICoreWebView2ProcessFailedEventArgs* make_process_failed_args(int kind) {
+    static const ICoreWebView2ProcessFailedEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2ProcessFailedEventArgsVtbl>();
+        v.get_ProcessFailedKind = [](ICoreWebView2ProcessFailedEventArgs* This,
+                                     COREWEBVIEW2_PROCESS_FAILED_KIND* out) {
+            *out = self<ProcessFailedArgs>(This)->kind;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new ProcessFailedArgs{{&vtbl, 1, {&IID_ICoreWebView2ProcessFailedEventArgs}},
+                                       static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind)};
+    return reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(args);
+}
+
+// --- local resources ---------------------------------------------------------------------------
+
+struct Response {
+    Header header;
+    IStream* content;
+    int status;
+    std::wstring reason;
+    std::wstring headers;
+};
+
+struct Request {
+    Header header;
+    std::wstring uri;
+    std::wstring method;
+};
+
+ICoreWebView2WebResourceRequest* make_request(std::wstring method, std::wstring uri) {
+    static const ICoreWebView2WebResourceRequestVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2WebResourceRequestVtbl>();
+        v.get_Uri = [](ICoreWebView2WebResourceRequest* This, LPWSTR* out) {
+            return co_string(self<Request>(This)->uri, out);
+        };
+        v.get_Method = [](ICoreWebView2WebResourceRequest* This, LPWSTR* out) {
+            return co_string(self<Request>(This)->method, out);
+        };
+        return v;
+    }();
+    auto* request = new Request{
+        {&vtbl, 1, {&IID_ICoreWebView2WebResourceRequest}}, std::move(uri), std::move(method)};
+    return reinterpret_cast<ICoreWebView2WebResourceRequest*>(request);
+}
+
+struct ResourceArgs {
+    Header header;
+    ICoreWebView2WebResourceRequest* request;
+    ICoreWebView2WebResourceResponse* response = nullptr;
+};
+
+ICoreWebView2WebResourceRequestedEventArgs* make_resource_args(
+    ICoreWebView2WebResourceRequest* request) {
+    static const ICoreWebView2WebResourceRequestedEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2WebResourceRequestedEventArgsVtbl>();
+        using Args = ICoreWebView2WebResourceRequestedEventArgs;
+        v.get_Request = [](Args* This, ICoreWebView2WebResourceRequest** out) {
+            *out = self<ResourceArgs>(This)->request;
+            add_ref(*out);
+            return S_OK;
+        };
+        v.get_Response = [](Args* This, ICoreWebView2WebResourceResponse** out) {
+            *out = self<ResourceArgs>(This)->response;
+            return S_OK;
+        };
+        v.put_Response = [](Args* This, ICoreWebView2WebResourceResponse* response) {
+            if (response) add_ref(response);
+            self<ResourceArgs>(This)->response = response;
+            return S_OK;
+        };
+        v.get_ResourceContext = [](Args*, COREWEBVIEW2_WEB_RESOURCE_CONTEXT* out) {
+            *out = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args =
+        new ResourceArgs{{&vtbl, 1, {&IID_ICoreWebView2WebResourceRequestedEventArgs}}, request};
+    return reinterpret_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args);
+}
+
+std::string read_stream(IStream* stream) {
+    std::string out;
+    if (!stream) return out;
+    LARGE_INTEGER start{};
+    stream->lpVtbl->Seek(stream, start, STREAM_SEEK_SET, nullptr);
+    char buffer[4096];
+    ULONG got = 0;
+    while (SUCCEEDED(stream->lpVtbl->Read(stream, buffer, sizeof buffer, &got)) && got > 0) {
+        out.append(buffer, got);
+    }
+    return out;
+}
+
+// --- frames ----------------------------------------------------------------------------------
+
+struct Frame {
+    Header header;
+    int number;
+    std::wstring name;
+    Handlers<ICoreWebView2FrameWebMessageReceivedEventHandler> messages;
+    Handlers<ICoreWebView2FrameContentLoadingEventHandler> loading;
+    Handlers<ICoreWebView2FrameDestroyedEventHandler> destroyed;
+    Handlers<ICoreWebView2FrameNavigationStartingEventHandler> navigation;
+    bool gone = false;
+};
+
+ICoreWebView2Frame2* make_frame(int number, std::wstring name) {
+    static const ICoreWebView2Frame2Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2Frame2Vtbl>();
+        using F = ICoreWebView2Frame2;
+        v.get_Name = [](F* This, LPWSTR* out) { return co_string(self<Frame>(This)->name, out); };
+        v.add_Destroyed = [](F* This, ICoreWebView2FrameDestroyedEventHandler* handler,
+                             EventRegistrationToken* token) {
+            return self<Frame>(This)->destroyed.add(handler, token);
+        };
+        v.IsDestroyed = [](F* This, BOOL* out) {
+            *out = self<Frame>(This)->gone;
+            return S_OK;
+        };
+        v.add_NavigationStarting = [](F* This,
+                                      ICoreWebView2FrameNavigationStartingEventHandler* handler,
+                                      EventRegistrationToken* token) {
+            return self<Frame>(This)->navigation.add(handler, token);
+        };
+        v.add_ContentLoading = [](F* This, ICoreWebView2FrameContentLoadingEventHandler* handler,
+                                  EventRegistrationToken* token) {
+            return self<Frame>(This)->loading.add(handler, token);
+        };
+        v.add_WebMessageReceived = [](F* This,
+                                      ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
+                                      EventRegistrationToken* token) {
+            return self<Frame>(This)->messages.add(handler, token);
+        };
+        v.PostWebMessageAsJson = [](F* This, LPCWSTR json) {
+            write(Record("post").number("frame", self<Frame>(This)->number).text("json", json));
+            return S_OK;
+        };
+        v.PostWebMessageAsString = [](F* This, LPCWSTR text) {
+            write(Record("post-string")
+                      .number("frame", self<Frame>(This)->number)
+                      .text("text", text));
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* frame = new Frame();
+    frame->header = {&vtbl, 1, {&IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2}};
+    frame->number = number;
+    frame->name = std::move(name);
+    return reinterpret_cast<ICoreWebView2Frame2*>(frame);
+}
+
+struct FrameCreatedArgs {
+    Header header;
+    ICoreWebView2Frame* frame;
+};
+
+ICoreWebView2FrameCreatedEventArgs* make_frame_created_args(ICoreWebView2Frame* frame) {
+    static const ICoreWebView2FrameCreatedEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2FrameCreatedEventArgsVtbl>();
+        v.get_Frame = [](ICoreWebView2FrameCreatedEventArgs* This, ICoreWebView2Frame** out) {
+            *out = self<FrameCreatedArgs>(This)->frame;
+            add_ref(*out);
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new FrameCreatedArgs{{&vtbl, 1, {&IID_ICoreWebView2FrameCreatedEventArgs}}, frame};
+    return reinterpret_cast<ICoreWebView2FrameCreatedEventArgs*>(args);
+}
+
+// --- the web view ----------------------------------------------------------------------------
+
+struct Settings {
+    Header header;
+};
+
+ICoreWebView2Settings* make_settings() {
+    static const ICoreWebView2SettingsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2SettingsVtbl>();
+        v.put_AreDevToolsEnabled = [](ICoreWebView2Settings*, BOOL value) {
+            write(Record("setting").text("name", "AreDevToolsEnabled").flag("value", value));
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* settings = new Settings{{&vtbl, 1, {&IID_ICoreWebView2Settings}}};
+    return reinterpret_cast<ICoreWebView2Settings*>(settings);
+}
+
+struct WebView {
+    Header header;
+    std::wstring source = L"about:blank";
+    UINT64 navigations = 0;
+    int scripts = 0;
+    std::vector<std::wstring> filters;
+    ICoreWebView2Settings* settings = make_settings();
+    Handlers<ICoreWebView2NavigationStartingEventHandler> navigation;
+    Handlers<ICoreWebView2NavigationStartingEventHandler> frame_navigation;
+    Handlers<ICoreWebView2ContentLoadingEventHandler> loading;
+    Handlers<ICoreWebView2NewWindowRequestedEventHandler> new_window;
+    Handlers<ICoreWebView2WebMessageReceivedEventHandler> messages;
+    Handlers<ICoreWebView2WebResourceRequestedEventHandler> resources;
+    Handlers<ICoreWebView2ProcessFailedEventHandler> failures;
+    Handlers<ICoreWebView2FrameCreatedEventHandler> frames_created;
+    std::map<int, ICoreWebView2Frame2*> frames;
+};
+
+ICoreWebView2* as_view(WebView* view) {
+    return reinterpret_cast<ICoreWebView2*>(view);
+}
+
+// A main-frame navigation as the engine runs it: asked, then committed unless cancelled.
+void navigate_main(WebView* view, const std::wstring& uri, bool redirected, bool user,
+                   const char* cause) {
+    const UINT64 id = ++view->navigations;
+    auto* args = make_navigation_args(uri, redirected, user, id);
+    for (auto* handler : view->navigation.list)
+        handler->lpVtbl->Invoke(handler, as_view(view), args);
+    const bool cancelled = self<NavigationArgs>(args)->cancel;
+    write(Record("navigation-starting")
+              .text("uri", uri.c_str())
+              .text("cause", cause)
+              .flag("redirect", redirected)
+              .flag("cancelled", cancelled));
+    if (cancelled) return;
+    view->source = uri;
+    auto* loading = make_content_loading_args(id);
+    for (auto* handler : view->loading.list)
+        handler->lpVtbl->Invoke(handler, as_view(view), loading);
+    write(Record("content-loading").text("uri", uri.c_str()));
+}
+
+bool filtered(const WebView* view, const std::wstring& uri) {
+    for (const auto& filter : view->filters) {
+        const auto star = filter.find(L'*');
+        if (star == std::wstring::npos ? uri == filter : uri.starts_with(filter.substr(0, star))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void request_resource(WebView* view, const std::wstring& method, const std::wstring& uri) {
+    if (!filtered(view, uri)) {
+        write(Record("resource").text("uri", uri.c_str()).flag("intercepted", false));
+        return;
+    }
+    auto* args = make_resource_args(make_request(method, uri));
+    for (auto* handler : view->resources.list)
+        handler->lpVtbl->Invoke(handler, as_view(view), args);
+    auto* response = reinterpret_cast<Response*>(self<ResourceArgs>(args)->response);
+    Record record("resource");
+    record.text("uri", uri.c_str()).flag("intercepted", true);
+    if (response) {
+        record.number("status", response->status)
+            .text("reason", response->reason.c_str())
+            .text("headers", response->headers.c_str())
+            .text("body", read_stream(response->content));
+    }
+    write(record);
+}
+
+WebView* make_web_view() {
+    static const ICoreWebView2_4Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2_4Vtbl>();
+        using V = ICoreWebView2_4;
+        v.get_Settings = [](V* This, ICoreWebView2Settings** out) {
+            *out = self<WebView>(This)->settings;
+            add_ref(*out);
+            return S_OK;
+        };
+        v.get_Source = [](V* This, LPWSTR* out) {
+            return co_string(self<WebView>(This)->source, out);
+        };
+        v.Navigate = [](V* This, LPCWSTR uri) {
+            write(Record("navigate").text("uri", uri));
+            navigate_main(self<WebView>(This), uri ? uri : L"", false, false, "navigate");
+            return S_OK;
+        };
+        v.AddScriptToExecuteOnDocumentCreated =
+            [](V* This, LPCWSTR source,
+               ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+                const int index = self<WebView>(This)->scripts++;
+                write(Record("script").number("index", index).text("source", source));
+                if (handler) handler->lpVtbl->Invoke(handler, S_OK, L"script");
+                return S_OK;
+            };
+        v.add_NavigationStarting = [](V* This, ICoreWebView2NavigationStartingEventHandler* h,
+                                      EventRegistrationToken* token) {
+            return self<WebView>(This)->navigation.add(h, token);
+        };
+        v.add_FrameNavigationStarting = [](V* This, ICoreWebView2NavigationStartingEventHandler* h,
+                                           EventRegistrationToken* token) {
+            return self<WebView>(This)->frame_navigation.add(h, token);
+        };
+        v.add_ContentLoading = [](V* This, ICoreWebView2ContentLoadingEventHandler* h,
+                                  EventRegistrationToken* token) {
+            return self<WebView>(This)->loading.add(h, token);
+        };
+        v.add_NewWindowRequested = [](V* This, ICoreWebView2NewWindowRequestedEventHandler* h,
+                                      EventRegistrationToken* token) {
+            return self<WebView>(This)->new_window.add(h, token);
+        };
+        v.add_WebMessageReceived = [](V* This, ICoreWebView2WebMessageReceivedEventHandler* h,
+                                      EventRegistrationToken* token) {
+            return self<WebView>(This)->messages.add(h, token);
+        };
+        v.add_WebResourceRequested = [](V* This, ICoreWebView2WebResourceRequestedEventHandler* h,
+                                        EventRegistrationToken* token) {
+            return self<WebView>(This)->resources.add(h, token);
+        };
+        v.AddWebResourceRequestedFilter = [](V* This, LPCWSTR uri,
+                                             COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+            self<WebView>(This)->filters.emplace_back(uri ? uri : L"");
+            write(Record("resource-filter").text("uri", uri).number("context", context));
+            return S_OK;
+        };
+        v.add_ProcessFailed = [](V* This, ICoreWebView2ProcessFailedEventHandler* h,
+                                 EventRegistrationToken* token) {
+            return self<WebView>(This)->failures.add(h, token);
+        };
+        v.add_FrameCreated = [](V* This, ICoreWebView2FrameCreatedEventHandler* h,
+                                EventRegistrationToken* token) {
+            return self<WebView>(This)->frames_created.add(h, token);
+        };
+        v.PostWebMessageAsJson = [](V*, LPCWSTR json) {
+            write(Record("post").number("frame", 0).text("json", json));
+            return S_OK;
+        };
+        v.PostWebMessageAsString = [](V*, LPCWSTR text) {
+            write(Record("post-string").number("frame", 0).text("text", text));
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* view = new WebView();
+    view->header = {
+        &vtbl,
+        1,
+        {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4}};
+    return view;
+}
+
+// --- controller and environment ----------------------------------------------------------------
+
+struct Controller {
+    Header header;
+    HWND parent;
+    WebView* view = make_web_view();
+    RECT bounds{};
+};
+
+ICoreWebView2Controller* make_controller(HWND parent) {
+    static const ICoreWebView2ControllerVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2ControllerVtbl>();
+        using C = ICoreWebView2Controller;
+        v.put_IsVisible = [](C*, BOOL visible) {
+            write(Record("visible").flag("value", visible));
+            return S_OK;
+        };
+        v.get_Bounds = [](C* This, RECT* out) {
+            *out = self<Controller>(This)->bounds;
+            return S_OK;
+        };
+        v.put_Bounds = [](C* This, RECT bounds) {
+            self<Controller>(This)->bounds = bounds;
+            write(Record("bounds")
+                      .number("x", bounds.left)
+                      .number("y", bounds.top)
+                      .number("width", bounds.right - bounds.left)
+                      .number("height", bounds.bottom - bounds.top));
+            return S_OK;
+        };
+        v.get_ParentWindow = [](C* This, HWND* out) {
+            *out = self<Controller>(This)->parent;
+            return S_OK;
+        };
+        v.NotifyParentWindowPositionChanged = [](C*) { return S_OK; };
+        v.Close = [](C*) {
+            write(Record("controller-closed"));
+            return S_OK;
+        };
+        v.get_CoreWebView2 = [](C* This, ICoreWebView2** out) {
+            *out = as_view(self<Controller>(This)->view);
+            add_ref(*out);
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* controller = new Controller{{&vtbl, 1, {&IID_ICoreWebView2Controller}}, parent};
+    return reinterpret_cast<ICoreWebView2Controller*>(controller);
+}
+
+struct Runtime;
+Runtime* the_runtime = nullptr;  // the one environment of the process, reached from timers
+
+struct Runtime {
+    Header header;
+    std::vector<Controller*> controllers;
+    std::wstring commands_path = wide(env_text(L"OSTRELIA_STANDIN_COMMANDS"));
+    LONGLONG commands_read = 0;
+    std::string partial;
+    int frames = 0;
+    // Completions the runtime delivers from the message loop, as the real one does.
+    std::vector<std::pair<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*, Controller*>>
+        pending_controllers;
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* pending_environment = nullptr;
+    HRESULT environment_result = S_OK;
+};
+
+ICoreWebView2Environment* as_environment(Runtime* runtime) {
+    return reinterpret_cast<ICoreWebView2Environment*>(runtime);
+}
+
+std::wstring take_word(std::wstring& rest) {
+    const auto space = rest.find(L' ');
+    std::wstring word = rest.substr(0, space);
+    rest = space == std::wstring::npos ? L"" : rest.substr(space + 1);
+    return word;
+}
+
+WebView* current_view(Runtime* runtime) {
+    return runtime->controllers.empty() ? nullptr : runtime->controllers.back()->view;
+}
+
+void run_command(Runtime* runtime, std::wstring line) {
+    const std::wstring verb = take_word(line);
+    WebView* view = current_view(runtime);
+    write(Record("command").text("verb", utf8(verb.c_str())).flag("has_view", view != nullptr));
+    if (!view) return;
+    if (verb == L"navigate" || verb == L"redirect") {
+        navigate_main(view, line, verb == L"redirect", true, "page");
+    } else if (verb == L"frame-navigate") {
+        auto* args = make_navigation_args(line, false, true, ++view->navigations);
+        for (auto* h : view->frame_navigation.list) h->lpVtbl->Invoke(h, as_view(view), args);
+        write(Record("frame-navigation-starting")
+                  .text("uri", line.c_str())
+                  .flag("cancelled", self<NavigationArgs>(args)->cancel));
+    } else if (verb == L"new-window") {
+        const std::wstring source = take_word(line);
+        auto* args = make_new_window_args(source, line);
+        for (auto* h : view->new_window.list) h->lpVtbl->Invoke(h, as_view(view), args);
+        auto* state = self<NewWindowArgs>(args);
+        write(Record("new-window")
+                  .text("uri", line.c_str())
+                  .flag("handled", state->handled)
+                  .flag("new_window_given", state->new_window != nullptr));
+    } else if (verb == L"message") {
+        const std::wstring source = take_word(line);
+        auto* args = make_message_args(source, line);
+        for (auto* h : view->messages.list) h->lpVtbl->Invoke(h, as_view(view), args);
+    } else if (verb == L"frame-create") {
+        const int number = ++runtime->frames;
+        auto* frame = make_frame(number, line);
+        view->frames[number] = frame;
+        auto* args = make_frame_created_args(reinterpret_cast<ICoreWebView2Frame*>(frame));
+        for (auto* h : view->frames_created.list) h->lpVtbl->Invoke(h, as_view(view), args);
+        write(Record("frame-created").number("frame", number));
+    } else if (verb == L"frame-load" || verb == L"frame-message" || verb == L"frame-destroy") {
+        const int number = _wtoi(take_word(line).c_str());
+        auto found = view->frames.find(number);
+        if (found == view->frames.end()) return;
+        auto* frame = self<Frame>(found->second);
+        auto* as_frame = reinterpret_cast<ICoreWebView2Frame*>(found->second);
+        if (verb == L"frame-load") {
+            auto* args = make_content_loading_args(++view->navigations);
+            for (auto* h : frame->loading.list) h->lpVtbl->Invoke(h, as_frame, args);
+        } else if (verb == L"frame-message") {
+            const std::wstring source = take_word(line);
+            auto* args = make_message_args(source, line);
+            for (auto* h : frame->messages.list) h->lpVtbl->Invoke(h, as_frame, args);
+        } else {
+            frame->gone = true;
+            for (auto* h : frame->destroyed.list) h->lpVtbl->Invoke(h, as_frame, nullptr);
+            view->frames.erase(found);
+        }
+    } else if (verb == L"resource") {
+        const std::wstring method = take_word(line);
+        request_resource(view, method, line);
+    } else if (verb == L"process-failed") {
+        auto* args = make_process_failed_args(_wtoi(line.c_str()));
+        for (auto* h : view->failures.list) h->lpVtbl->Invoke(h, as_view(view), args);
+    }
+}
+
+// New lines of the command file since the last look.
+std::vector<std::wstring> new_commands(Runtime* runtime) {
+    std::vector<std::wstring> lines;
+    if (runtime->commands_path.empty()) return lines;
+    HANDLE file = CreateFileW(runtime->commands_path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lines;
+    LARGE_INTEGER offset{};
+    offset.QuadPart = runtime->commands_read;
+    SetFilePointerEx(file, offset, nullptr, FILE_BEGIN);
+    char buffer[8192];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        runtime->partial.append(buffer, got);
+        runtime->commands_read += got;
+    }
+    CloseHandle(file);
+    std::size_t end;
+    while ((end = runtime->partial.find('\n')) != std::string::npos) {
+        lines.push_back(wide(runtime->partial.substr(0, end)));
+        runtime->partial.erase(0, end + 1);
+    }
+    return lines;
+}
+
+void CALLBACK on_tick(HWND, UINT, UINT_PTR, DWORD) {
+    Runtime* runtime = the_runtime;
+    if (!runtime) return;
+    if (auto* handler = std::exchange(runtime->pending_environment, nullptr)) {
+        const HRESULT result = runtime->environment_result;
+        write(Record("environment-completed").text("result", hex(static_cast<ULONG>(result))));
+        handler->lpVtbl->Invoke(handler, result,
+                                SUCCEEDED(result) ? as_environment(runtime) : nullptr);
+    }
+    auto pending = std::move(runtime->pending_controllers);
+    runtime->pending_controllers.clear();
+    for (auto& [handler, controller] : pending) {
+        runtime->controllers.push_back(controller);
+        write(Record("controller-completed"));
+        handler->lpVtbl->Invoke(handler, S_OK,
+                                reinterpret_cast<ICoreWebView2Controller*>(controller));
+    }
+    for (auto& line : new_commands(runtime)) run_command(runtime, std::move(line));
+}
+
+Runtime* make_runtime() {
+    static const ICoreWebView2EnvironmentVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2EnvironmentVtbl>();
+        using E = ICoreWebView2Environment;
+        v.CreateCoreWebView2Controller =
+            [](E* This, HWND parent,
+               ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+                write(Record("create-controller")
+                          .text("parent", hex(reinterpret_cast<UINT_PTR>(parent)))
+                          .flag("parent_is_window", IsWindow(parent)));
+                if (!handler) return E_INVALIDARG;
+                handler->lpVtbl->AddRef(handler);
+                auto* controller = reinterpret_cast<Controller*>(make_controller(parent));
+                self<Runtime>(This)->pending_controllers.emplace_back(handler, controller);
+                return S_OK;
+            };
+        v.CreateWebResourceResponse = [](E*, IStream* content, int status, LPCWSTR reason,
+                                         LPCWSTR headers, ICoreWebView2WebResourceResponse** out) {
+            static const ICoreWebView2WebResourceResponseVtbl response_vtbl =
+                blank_vtable<ICoreWebView2WebResourceResponseVtbl>();
+            if (content) content->lpVtbl->AddRef(content);
+            auto* response =
+                new Response{{&response_vtbl, 1, {&IID_ICoreWebView2WebResourceResponse}},
+                             content,
+                             status,
+                             reason ? reason : L"",
+                             headers ? headers : L""};
+            *out = reinterpret_cast<ICoreWebView2WebResourceResponse*>(response);
+            return S_OK;
+        };
+        v.get_BrowserVersionString = [](E*, LPWSTR* out) {
+            return co_string(L"" OSTRELIA_STANDIN_VERSION, out);
+        };
+        return v;
+    }();
+    auto* runtime = new Runtime();
+    runtime->header = {&vtbl, 1, {&IID_ICoreWebView2Environment}};
+    return runtime;
+}
+
+void record_options(IUnknown* unknown) {
+    Record record("options");
+    ICoreWebView2EnvironmentOptions* options = nullptr;
+    if (unknown &&
+        SUCCEEDED(unknown->lpVtbl->QueryInterface(unknown, IID_ICoreWebView2EnvironmentOptions,
+                                                  reinterpret_cast<void**>(&options)))) {
+        LPWSTR text = nullptr;
+        if (SUCCEEDED(options->lpVtbl->get_AdditionalBrowserArguments(options, &text))) {
+            record.text("arguments", text);
+            CoTaskMemFree(text);
+        }
+        if (SUCCEEDED(options->lpVtbl->get_TargetCompatibleBrowserVersion(options, &text))) {
+            record.text("target_version", text);
+            CoTaskMemFree(text);
+        }
+    }
+    ICoreWebView2EnvironmentOptions4* options4 = nullptr;
+    std::string schemes = "[";
+    if (unknown &&
+        SUCCEEDED(unknown->lpVtbl->QueryInterface(unknown, IID_ICoreWebView2EnvironmentOptions4,
+                                                  reinterpret_cast<void**>(&options4)))) {
+        UINT32 count = 0;
+        ICoreWebView2CustomSchemeRegistration** list = nullptr;
+        options4->lpVtbl->GetCustomSchemeRegistrations(options4, &count, &list);
+        for (UINT32 i = 0; i < count; ++i) {
+            auto* scheme = list[i];
+            LPWSTR name = nullptr;
+            BOOL secure = FALSE;
+            BOOL authority = FALSE;
+            UINT32 origins = 0;
+            LPWSTR* origin_list = nullptr;
+            scheme->lpVtbl->get_SchemeName(scheme, &name);
+            scheme->lpVtbl->get_TreatAsSecure(scheme, &secure);
+            scheme->lpVtbl->get_HasAuthorityComponent(scheme, &authority);
+            scheme->lpVtbl->GetAllowedOrigins(scheme, &origins, &origin_list);
+            std::string allowed = "[";
+            for (UINT32 j = 0; j < origins; ++j) {
+                allowed += (j ? "," : "") + json_string(utf8(origin_list[j]));
+                CoTaskMemFree(origin_list[j]);
+            }
+            CoTaskMemFree(origin_list);
+            schemes += std::string(i ? "," : "") + "{\"name\":" + json_string(utf8(name)) +
+                       ",\"secure\":" + (secure ? "true" : "false") +
+                       ",\"authority\":" + (authority ? "true" : "false") +
+                       ",\"allowed_origins\":" + allowed + "]}";
+            CoTaskMemFree(name);
+            scheme->lpVtbl->Release(scheme);
+        }
+        CoTaskMemFree(list);
+    }
+    record.field("schemes", schemes + "]");
+    write(record);
+}
+
+}  // namespace
+
+}  // namespace standin
+
+// The entry Microsoft's loader calls in an installed runtime. The loader frees this library as
+// soon as the call returns: the stand-in pins itself first.
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    bool check, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    using namespace standin;
+    HMODULE self_module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal),
+                       &self_module);
+    write(Record("create-environment")
+              .flag("check", check)
+              .number("runtime_type", runtime_type)
+              .text("user_data_folder", user_data_folder));
+    record_options(options);
+    if (!handler) return E_INVALIDARG;
+    if (!the_runtime) the_runtime = make_runtime();
+    const std::string fails = env_text(L"OSTRELIA_STANDIN_ENVIRONMENT_FAILS");
+    the_runtime->environment_result =
+        fails.empty() ? S_OK : static_cast<HRESULT>(std::stoul(fails, nullptr, 0));
+    handler->lpVtbl->AddRef(handler);
+    the_runtime->pending_environment = handler;
+    SetTimer(nullptr, 0, POLL_MILLISECONDS, on_tick);
+    return S_OK;
+}
