@@ -16,7 +16,8 @@ inline constexpr std::string_view PAGE_BRIDGE_SCRIPT = R"js((() => {
   const post = webview.postMessage.bind(webview);
   const listen = webview.addEventListener.bind(webview);
   const pending = new Map();
-  let next = 1;
+  // Numbers start anywhere, so that a reply meant for a document this one replaced never matches.
+  let next = crypto.getRandomValues(new Uint32Array(1))[0] * 1024 + 1;
   listen('message', (event) => {
     const data = event.data;
     if (!data || typeof data !== 'object' || typeof data.reply !== 'string') return;

@@ -3,26 +3,95 @@ registers, and the window as X11 sees it under wine (title, size, minimum, posit
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import winharness  # noqa: E402
 
 TITLE = "Tolva Marvolen : Ostrelia"
+INNER = (1360, 860)
+MINIMUM = (360, 640)
 
 
 class GameWindow(winharness.WineCase):
-    def test_opens_on_the_game_url(self):
-        shown = self.display((1920, 1080))
+    def open(self, size):
+        shown = self.display(size)
         standin = self.install_standin()
-        client = self.start_exe(self.install_client(), shown, standin)
-        loaded = standin.wait_for("content-loading", timeout=60)
-        self.assertIsNotNone(loaded, self.output_of(client))
-        self.assertEqual(loaded["uri"], winharness.harness.GAME_URL)
+        client = self.start_exe(self.install_client(), shown, standin, args=["--any", "argument"])
+        self.assertIsNotNone(standin.wait_for("content-loading", timeout=60),
+                             self.output_of(client))
         windows = shown.wait_window(name=TITLE, timeout=30)
         self.assertEqual(len(windows), 1, self.output_of(client))
-        self.screenshot(shown, "win-window")
-        print(standin.records(), file=sys.stderr)
+        return shown, standin, client, windows[0]
+
+    def stable_geometry(self, shown, window):
+        last = None
+        for _ in range(30):
+            current = shown.geometry(window)
+            if current == last:
+                return current
+            last = current
+            time.sleep(0.2)
+        return last
+
+    def test_game_url_scripts_and_window_on_a_large_screen(self):
+        shown, standin, client, window = self.open((1920, 1080))
+        self.screenshot(shown, "win-window-1920x1080")
+        self.assertEqual(standin.records("navigate")[0]["uri"], winharness.harness.GAME_URL)
+        self.assertEqual(shown.title(window), TITLE)
+
+        # The transport, the three page-API scripts and the link interception in every frame, in
+        # that order and before the first navigation; the marker in the main frame only.
+        scripts = [r["source"] for r in standin.records("script")]
+        self.assertEqual(len(scripts), 6, scripts)
+        self.assertIn("__OSTRELIA_IPC__", scripts[0])
+        self.assertIn("window.__OSTRELIA__", scripts[1])
+        self.assertIn("opener", scripts[2])
+        self.assertIn("process", scripts[3])
+        self.assertIn("PROTOCOLS", scripts[4])
+        self.assertTrue(scripts[5].startswith("if (window.top === window) {"), scripts[5])
+        self.assertIn("window.__TOLVA_NATIVE__ = true;", scripts[5])
+        self.assertEqual(sum("__TOLVA_NATIVE__" in s for s in scripts), 1)
+        order = [r["event"] for r in standin.records()]
+        self.assertLess(max(i for i, e in enumerate(order) if e == "script"),
+                        order.index("navigate"))
+        self.assertEqual(standin.records("setting"),
+                         [{"event": "setting", "name": "AreDevToolsEnabled", "value": False}])
+
+        # 1360 x 860 inside, centred with the frame counted (the title bar makes the top side
+        # of the frame the larger one), the web view filling it.
+        inner = self.stable_geometry(shown, window)
+        self.assertEqual((inner.width, inner.height), INNER, inner)
+        self.assertLessEqual(abs(inner.x + inner.width / 2 - 960), 1, inner)
+        self.assertGreaterEqual(inner.y, (1080 - INNER[1]) // 2, inner)
+        self.assertLess(inner.y, (1080 - INNER[1]) // 2 + 40, inner)
+        bounds = standin.records("bounds")[-1]
+        self.assertEqual((bounds["width"], bounds["height"]), INNER)
+
+        # Made smaller from outside, the window keeps its minimum inner size (the web view is
+        # laid out in the window's client area, which the minimum holds).
+        shown._x("xdotool", "windowsize", str(window), "100", "100")
+        self.assertIsNotNone(standin.wait_for("bounds", width=MINIMUM[0], height=MINIMUM[1]),
+                             standin.records("bounds"))
+        icon = shown.property(window, "_NET_WM_ICON") or ""
+        self.assertRegex(icon, r"Icon \(\d+ x \d+\)", "the window has an icon")
+
+    def test_small_screen_keeps_the_window_inside_the_work_area(self):
+        shown, standin, client, window = self.open((1024, 768))
+        self.screenshot(shown, "win-window-1024x768")
+        inner = self.stable_geometry(shown, window)
+        facts = f"inner {inner}"
+        self.assertGreater(inner.x, 0, facts)  # the frame's left edge at the work area's
+        self.assertGreater(inner.y, 0, facts)  # the title bar below the top
+        self.assertLess(inner.x, 20, facts)
+        self.assertLess(inner.y, 60, facts)
+        self.assertLessEqual(inner.x + inner.width, 1024, facts)
+        self.assertLessEqual(inner.y + inner.height, 768, facts)
+        self.assertGreater(inner.width, 1024 - 40, facts)
+        self.assertGreater(inner.height, 768 - 80, facts)
+        bounds = standin.records("bounds")[-1]
+        self.assertEqual((bounds["width"], bounds["height"]), (inner.width, inner.height))
 
 
 if __name__ == "__main__":
