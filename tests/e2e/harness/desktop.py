@@ -44,9 +44,12 @@ class Profile:
                       "# Stands in for the desktop's browser, mail and phone programs.\n"
                       f"for arg in \"$@\"; do printf '%s\\n' \"$arg\" >> '{self.record}'; done\n")
         os.chmod(program, 0o755)
+        # Unquoted when it can be: xdg-open (which wine's shell calls) takes a quoted program
+        # for a name that does not exist and falls back to the system's browser.
+        exec_program = f'"{program}"' if " " in program else program
         with open(os.path.join(self.data, "applications", HANDLER_ID), "w") as out:
             out.write("[Desktop Entry]\nType=Application\nName=Tolva e2e opener\n"
-                      f"Exec=\"{program}\" %u\nNoDisplay=true\n"
+                      f"Exec={exec_program} %u\nNoDisplay=true\n"
                       f"MimeType={';'.join(self.handled)};\n")
         with open(os.path.join(self.config, "mimeapps.list"), "w") as out:
             for section in ("Default Applications", "Added Associations"):

@@ -1,0 +1,128 @@
+"""The navigation policy through the runtime's events: main-frame navigations (links, scripts,
+redirects) are asked before their request leaves and cancelled when refused, targets for the
+system go to the desktop's handler through the shell (wine's winebrowser hands them to the XDG
+default, the harness's recording handler), sub-frames load as their page asks but never the local
+origin, and requests for a new window never open one."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import winharness  # noqa: E402
+
+GAME = winharness.harness.GAME_HOST
+GAME_URL = winharness.harness.GAME_URL
+ALLOW, OPEN, REFUSE = "shown", "opened by the system", "refused"
+
+# (target, outcome), as the page navigates the main frame.
+CASES = (
+    (f"https://{GAME}/autre/page?q=2#haut", ALLOW),
+    (f"https://{GAME}:8443/port", ALLOW),
+    ("about:blank", ALLOW),
+    (f"https://sub.{GAME}/page?q=1#f", OPEN),
+    ("https://autre.example/chemin?a=b&c=d", OPEN),
+    ("mailto:joueur@example.com?subject=Salut", OPEN),
+    ("tel:+33123456789", OPEN),
+    (f"http://{GAME}/en-clair", REFUSE),
+    ("about:srcdoc", REFUSE),
+    ("ostrelia://localhost/", REFUSE),
+    ("file:///etc/hostname", REFUSE),
+    ("data:text/html,<p>x</p>", REFUSE),
+    ("ostrelia-jeu://partie/42", REFUSE),
+    ("pas une adresse", REFUSE),
+)
+
+
+class NavigationPolicy(winharness.WineCase):
+    def launch(self):
+        # Windows knows no tel: handler of its own; a machine with one hands it to its program.
+        done = self.wine.run(["reg", "add", r"HKLM\Software\Classes\tel\shell\open\command",
+                              "/ve", "/d", 'winebrowser "%1"', "/f"], self.env())
+        self.assertEqual(done.returncode, 0, done.stderr)
+        done = self.wine.run(["reg", "add", r"HKLM\Software\Classes\tel", "/v", "URL Protocol",
+                              "/d", "", "/f"], self.env())
+        self.assertEqual(done.returncode, 0, done.stderr)
+        shown = self.display((1280, 900))
+        standin = self.install_standin()
+        client = self.start_exe(self.install_client(), shown, standin)
+        self.assertIsNotNone(standin.wait_for("content-loading", timeout=60, uri=GAME_URL),
+                             self.output_of(client))
+        return standin, client
+
+    def back_to_game(self, standin):
+        """The game page again, before the next case."""
+        count = len([r for r in standin.records("content-loading") if r["uri"] == GAME_URL])
+        standin.send("navigate", GAME_URL)
+        self.assertIsNotNone(standin.wait_for("content-loading", uri=GAME_URL, count=count + 1))
+
+    def outcome(self, standin, verb, target):
+        standin.send(verb, target)
+        record = standin.wait_for("navigation-starting", uri=target, cause="page")
+        self.assertIsNotNone(record, f"{verb} {target}: no navigation")
+        return record
+
+    def test_main_frame_navigations(self):
+        standin, client = self.launch()
+        expected_opened = []
+        for target, outcome in CASES:
+            with self.subTest(target=target):
+                record = self.outcome(standin, "navigate", target)
+                self.assertEqual(record["cancelled"], outcome != ALLOW, record)
+                if outcome == OPEN:
+                    expected_opened.append(target)
+                    self.profile.wait_opened(len(expected_opened), timeout=20)
+                    self.assertEqual(self.profile.opened(), expected_opened)
+            self.back_to_game(standin)
+        self.assertEqual(self.profile.opened(), expected_opened, "only what the policy opens")
+        self.assertTrue(client.running(), self.output_of(client))
+
+    def test_redirects_frames_and_new_windows(self):
+        standin, client = self.launch()
+        # A redirect meets the policy like a navigation.
+        self.assertFalse(self.outcome(standin, "redirect", f"https://{GAME}/cible")["cancelled"])
+        self.assertTrue(self.outcome(standin, "redirect", f"http://{GAME}/en-clair")["cancelled"])
+        redirected_out = self.outcome(standin, "redirect", "https://autre.example/cible")
+        self.assertTrue(redirected_out["cancelled"])
+        self.profile.wait_opened(1, timeout=20)
+        self.assertEqual(self.profile.opened(), ["https://autre.example/cible"])
+        self.back_to_game(standin)
+
+        # Frames load what their page asks, other origins and data included, never the local
+        # origin; nothing of theirs reaches the system.
+        for target, cancelled in (("https://cadre.example/page", False),
+                                  ("data:text/html,<p>cadre</p>", False),
+                                  ("about:srcdoc", False),
+                                  ("ostrelia://localhost/", True),
+                                  ("ostrelia://localhost/icon.svg", True)):
+            standin.send("frame-navigate", target)
+            record = standin.wait_for("frame-navigation-starting", uri=target)
+            self.assertIsNotNone(record, target)
+            self.assertEqual(record["cancelled"], cancelled, record)
+
+        # A new window never opens. A request from a document of the game page's origin goes to
+        # the policy and is shown in this window when allowed; from another origin it is dropped.
+        def new_window(source, target):
+            before = len(standin.records("navigate"))
+            standin.send("new-window", source, target)
+            record = standin.wait_for("new-window", uri=target)
+            self.assertIsNotNone(record, target)
+            self.assertTrue(record["handled"], record)
+            self.assertFalse(record["new_window_given"], record)
+            return [r["uri"] for r in standin.records("navigate")[before:]]
+
+        self.assertEqual(new_window(GAME_URL, f"https://{GAME}/popup"), [f"https://{GAME}/popup"])
+        self.back_to_game(standin)
+        self.assertEqual(new_window("https://cadre.example/page", f"https://{GAME}/popup2"), [])
+        self.assertEqual(new_window(GAME_URL, "https://autre.example/fenetre"), [])
+        self.profile.wait_opened(2, timeout=20)
+        self.assertEqual(self.profile.opened(),
+                         ["https://autre.example/cible", "https://autre.example/fenetre"])
+        self.assertEqual(new_window("https://cadre.example/x", "https://autre.example/non"), [])
+        self.assertTrue(client.running(), self.output_of(client))
+        self.assertEqual(self.profile.opened(),
+                         ["https://autre.example/cible", "https://autre.example/fenetre"])
+
+
+if __name__ == "__main__":
+    winharness.main()
