@@ -50,10 +50,10 @@ HMONITOR primary_monitor() {
 }
 
 // The id the bridge puts first, read from the start of a message too large to parse.
-std::optional<double> leading_id(std::wstring_view json) {
+std::optional<std::uint64_t> leading_id(std::wstring_view json) {
     constexpr std::wstring_view prefix = L"{\"id\":";
     if (!json.starts_with(prefix)) return std::nullopt;
-    double id = 0;
+    std::uint64_t id = 0;
     std::size_t i = prefix.size();
     const std::size_t start = i;
     while (i < json.size() && i < start + 16 && json[i] >= L'0' && json[i] <= L'9') {
@@ -429,7 +429,7 @@ void WebWindow::page_message(std::uint64_t frame, const std::string& source, LPW
     }
     auto message = nlohmann::json::parse(to_utf8(wire), nullptr, false);
     if (!message.is_object() || !message.contains("id") || !message["id"].is_number()) return;
-    const double id = message["id"].get<double>();
+    const nlohmann::json id = message["id"];
     if (!message.contains("text") || !message["text"].is_string()) {
         reply(frame, document, id,
               reply_text(false, nlohmann::json("malformed page message").dump()));
@@ -449,7 +449,7 @@ void WebWindow::page_message(std::uint64_t frame, const std::string& source, LPW
 }
 
 // The reply goes to the calling document only: not when it has been replaced since the call.
-void WebWindow::reply(std::uint64_t frame, std::uint64_t document, double id,
+void WebWindow::reply(std::uint64_t frame, std::uint64_t document, const nlohmann::json& id,
                       const std::string& text) {
     nlohmann::json envelope{{"id", id}, {"reply", text}};
     const std::wstring wide = to_wide(envelope.dump());

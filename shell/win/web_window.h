@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,7 +72,8 @@ class WebWindow {
     void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
     // A message of a document: `frame` is 0 for the main frame.
     void page_message(std::uint64_t frame, const std::string& source, LPWSTR json);
-    void reply(std::uint64_t frame, std::uint64_t document, double id, const std::string& text);
+    void reply(std::uint64_t frame, std::uint64_t document, const nlohmann::json& id,
+               const std::string& text);
     void serve_local(ICoreWebView2WebResourceRequestedEventArgs* args);
 
     WindowSpec spec_;

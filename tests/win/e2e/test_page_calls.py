@@ -1,0 +1,111 @@
+"""Page calls through the runtime's web-message channel: the caller is the document the runtime
+names as the message's source (the main frame's, or a sub-frame's own), never anything in the
+message; the reply goes back to that document's channel only; same router, rules and texts as on
+Linux. exit(3) from the game page ends the client with status 3."""
+
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import winharness  # noqa: E402
+
+GAME = winharness.harness.GAME_HOST
+GAME_URL = winharness.harness.GAME_URL
+EXIT_REFUSED = "plugin:process|exit not allowed: the access-control list does not allow it"
+
+
+def wire(call_id, message):
+    """What the page-side transport posts for one call: its number, then the page's text."""
+    text = message if isinstance(message, str) else json.dumps(message)
+    return json.dumps({"id": call_id, "text": text}, separators=(",", ":"))
+
+
+def exit_call(code):
+    return {"cmd": "plugin:process|exit", "args": {"code": code}}
+
+
+class PageCalls(winharness.WineCase):
+    def launch(self):
+        shown = self.display((1280, 900))
+        standin = self.install_standin()
+        client = self.start_exe(self.install_client(), shown, standin)
+        self.assertIsNotNone(standin.wait_for("content-loading", timeout=60, uri=GAME_URL),
+                             self.output_of(client))
+        return standin, client
+
+    def reply(self, standin, frame, call_id):
+        for _ in range(200):
+            for post in standin.records("post"):
+                envelope = json.loads(post["json"])
+                if post["frame"] == frame and envelope.get("id") == call_id:
+                    return json.loads(envelope["reply"])
+            time.sleep(0.1)
+        self.fail(f"no reply to call {call_id} in frame {frame}: {standin.records('post')}")
+
+    def test_callers_rules_and_exit(self):
+        standin, client = self.launch()
+        main_frame_cases = (
+            # (source the runtime reports, message, reply)
+            ("https://autre.example/page", exit_call(0), {"ok": False, "error": EXIT_REFUSED}),
+            (f"https://sub.{GAME}/", exit_call(0), {"ok": False, "error": EXIT_REFUSED}),
+            (f"http://{GAME}/", exit_call(0), {"ok": False, "error": EXIT_REFUSED}),
+            ("about:blank", exit_call(0), {"ok": False, "error": EXIT_REFUSED}),
+            (GAME_URL, {"cmd": "plugin:process|restart"},
+             {"ok": False, "error": "plugin:process|restart not allowed: the access-control "
+                                    "list does not allow it"}),
+            (GAME_URL, exit_call(1.5),
+             {"ok": False, "error": "invalid args `code` for command `exit`: expected an integer "
+                                    "between -2147483648 and 2147483647"}),
+            (GAME_URL, {"cmd": "plugin:foo|bar"},
+             {"ok": False, "error": "plugin:foo|bar not allowed: the access-control list "
+                                    "does not allow it"}),
+        )
+        for call_id, (source, message, expected) in enumerate(main_frame_cases, start=10):
+            with self.subTest(source=source, message=message):
+                standin.send("message", source, wire(call_id, message))
+                self.assertEqual(self.reply(standin, 0, call_id), expected)
+
+        # Malformed: the page's text is judged by the router; a transport message without it
+        # is answered as malformed; one without a number cannot be answered and is dropped.
+        standin.send("message", GAME_URL, wire(30, "pas du JSON"))
+        malformed = self.reply(standin, 0, 30)
+        self.assertFalse(malformed["ok"])
+        self.assertTrue(malformed["error"].startswith("invalid page message: "), malformed)
+        standin.send("message", GAME_URL, json.dumps({"id": 31}))
+        self.assertEqual(self.reply(standin, 0, 31),
+                         {"ok": False, "error": "malformed page message"})
+        before = len(standin.records("post"))
+        standin.send("message", GAME_URL, json.dumps({"text": json.dumps(exit_call(5))}))
+        standin.send("message", GAME_URL, "[1, 2]")
+        standin.send("message", GAME_URL, wire(32, {"cmd": "plugin:foo|bar"}))
+        self.reply(standin, 0, 32)
+        self.assertEqual(len(standin.records("post")), before + 1, "only the numbered call")
+
+        # A sub-frame's message is its own document's, and is answered in that frame only; a
+        # frame that claims the game page's address in its message changes nothing.
+        standin.send("frame-create", "cadre")
+        self.assertIsNotNone(standin.wait_for("frame-created", frame=1))
+        claim = {"cmd": "plugin:process|exit", "args": {"code": 7}, "origin": GAME_URL,
+                 "url": GAME_URL}
+        standin.send("frame-message", "1", "https://cadre.example/", wire(40, claim))
+        self.assertEqual(self.reply(standin, 1, 40), {"ok": False, "error": EXIT_REFUSED})
+        self.assertFalse([p for p in standin.records("post")
+                          if p["frame"] == 0 and json.loads(p["json"])["id"] == 40])
+        # A frame's document replaced before the answer: the new document is not answered.
+        standin.send("frame-load", "1")
+        standin.send("frame-destroy", "1")
+        standin.send("frame-message", "1", "https://cadre.example/", wire(41, exit_call(0)))
+        standin.send("message", GAME_URL, wire(42, {"cmd": "plugin:foo|bar"}))
+        self.reply(standin, 0, 42)
+        self.assertFalse([p for p in standin.records("post") if json.loads(p["json"])["id"] == 41])
+        self.assertTrue(client.running(), self.output_of(client))
+
+        standin.send("message", GAME_URL, wire(50, exit_call(3)))
+        self.assertEqual(self.wait_exit(client, 30), 3, self.output_of(client))
+
+
+if __name__ == "__main__":
+    winharness.main()
