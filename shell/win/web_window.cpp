@@ -253,6 +253,10 @@ LRESULT WebWindow::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
+void WebWindow::engine_stopped(const std::string& why) {
+    if (events_.engine_failed) events_.engine_failed("le moteur web s'est arrêté: " + why);
+}
+
 void WebWindow::fail(std::string what, HRESULT result) {
     if (events_.engine_failed) events_.engine_failed(what + " (" + hresult_text(result) + ")");
 }
@@ -354,9 +358,9 @@ void WebWindow::watch_navigation(ICoreWebView2* view) {
                 COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
                 args->get_ProcessFailedKind(&kind);
                 if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-                    (*self)->fail("le processus du navigateur WebView2 s'est arrêté", E_FAIL);
+                    (*self)->engine_stopped("le processus du navigateur WebView2 s'est terminé");
                 } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
-                    (*self)->fail("le processus web de WebView2 s'est arrêté", E_FAIL);
+                    (*self)->engine_stopped("le processus web de WebView2 s'est terminé");
                 }
                 return S_OK;
             })

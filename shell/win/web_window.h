@@ -67,6 +67,7 @@ class WebWindow {
     void watch_local_origin(ICoreWebView2* view);
     void watch_frames(ICoreWebView2* view);
     void fail(std::string what, HRESULT result);
+    void engine_stopped(const std::string& why);
 
     bool decide_main_frame(const std::string& target);
     void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);

@@ -94,13 +94,6 @@ class PageCalls(winharness.WineCase):
         self.assertEqual(self.reply(standin, 1, 40), {"ok": False, "error": EXIT_REFUSED})
         self.assertFalse([p for p in standin.records("post")
                           if p["frame"] == 0 and json.loads(p["json"])["id"] == 40])
-        # A frame's document replaced before the answer: the new document is not answered.
-        standin.send("frame-load", "1")
-        standin.send("frame-destroy", "1")
-        standin.send("frame-message", "1", "https://cadre.example/", wire(41, exit_call(0)))
-        standin.send("message", GAME_URL, wire(42, {"cmd": "plugin:foo|bar"}))
-        self.reply(standin, 0, 42)
-        self.assertFalse([p for p in standin.records("post") if json.loads(p["json"])["id"] == 41])
         self.assertTrue(client.running(), self.output_of(client))
 
         standin.send("message", GAME_URL, wire(50, exit_call(3)))

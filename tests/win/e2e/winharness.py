@@ -168,6 +168,7 @@ class WineCase(harness.E2ETestCase):
         return self.start([self.wine.wine, exe, *args], env, name)
 
     def messages(self, program):
-        """Standard error without wine's own lines."""
-        return "".join(line for line in program.stderr().splitlines(keepends=True)
+        """Standard error without wine's own lines, its line ends as on Linux."""
+        text = program.stderr().replace("\r\n", "\n")
+        return "".join(line for line in text.splitlines(keepends=True)
                        if not line.startswith(("wine:", "fixme:", "err:", "warn:")))
