@@ -10,6 +10,8 @@ TEST_HOSTS = (
     GAME_HOST + ".evil.example",
     "autre.example",
     "cadre.example",
+    # The host of the WebView2 bootstrapper's download link, for the Windows installers' tests.
+    "go.microsoft.com",
 )
 
 LOOPBACK = "127.0.0.1"
