@@ -65,7 +65,7 @@ NavigationAnswer answer_without_request(const NavigationRequest& request,
     if (request.frame == NavigationFrame::Sub) return NavigationAnswer::Load;
     if (request.target == SRCDOC) {
         return request.frame == NavigationFrame::Main ? NavigationAnswer::Stop
-                                                      : NavigationAnswer::Load;
+                                                      : NavigationAnswer::LoadInFrame;
     }
     return ask(handler, request.target);
 }

@@ -73,6 +73,18 @@ std::optional<std::string> extension_folder() {
     return std::nullopt;
 }
 
+// No page writes a file: every download is cancelled before it has a destination (a page could
+// otherwise choose the name, and replace a file of that name, without a click).
+gboolean refuse_destination(WebKitDownload* download, gchar*, gpointer) {
+    webkit_download_cancel(download);
+    return TRUE;  // no destination is set
+}
+
+void refuse_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(refuse_destination), nullptr);
+    webkit_download_cancel(download);
+}
+
 class GtkBackend final : public Backend {
   public:
     explicit GtkBackend(const BackendSetup& setup)
@@ -150,6 +162,7 @@ std::optional<std::string> GtkBackend::init() {
     web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
     g_signal_connect(web_context_.get(), "initialize-web-extensions",
                      G_CALLBACK(on_initialize_extensions), this);
+    g_signal_connect(web_context_.get(), "download-started", G_CALLBACK(refuse_download), nullptr);
     register_local_origin(web_context_.get(), assets_);
     webkit_web_context_register_uri_scheme(web_context_.get(), protocol::REFUSED_SCHEME,
                                            answer_refused, nullptr, nullptr);

@@ -1,7 +1,10 @@
 #include "local_origin.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "shell/local_requester.h"
 
 namespace shell::gtk {
 
@@ -23,9 +26,28 @@ std::string origin_prefix() {
     return std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST);
 }
 
+std::optional<std::string> header(SoupMessageHeaders* headers, const char* name) {
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+LocalRequester requester_of(WebKitURISchemeRequest* request) {
+    LocalRequester requester;
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    requester.origin = header(headers, "Origin");
+    requester.referrer = header(headers, "Referer");
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    const char* document = view ? webkit_web_view_get_uri(view) : nullptr;
+    if (document) requester.view_document = document;
+    return requester;
+}
+
 HttpResponse answer(const LocalResponder& responder, WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (uri == nullptr || !is_local_origin_uri(uri)) return plain_response(404, "Not Found");
+    if (!is_local_requester(requester_of(request), LOCAL_SCHEME, LOCAL_HOST)) {
+        return plain_response(403, "Forbidden");
+    }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const std::string_view verb = method != nullptr ? method : "GET";
     if (verb != "GET" && verb != "HEAD") return plain_response(405, "Method Not Allowed");

@@ -89,7 +89,7 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
     prepare_view(view_, look);
     // The load starts the web process; building and showing the window overlaps its start-up
     // instead of coming before it. The view gets its size long before the first response.
-    webkit_web_view_load_uri(view_, spec_.url.serialize().c_str());
+    load(spec_.url.serialize().c_str());
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), spec_.title.c_str());
@@ -112,6 +112,16 @@ WebWindow::~WebWindow() {
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
+}
+
+// WebKitGTK ends a web process that reports a file: address the UI process did not expect, and a
+// server can make it report one: a redirect of any frame to file:, which the engine takes up
+// before any hook of ours. Told that any local path may appear in this view, the UI process lets
+// the web process's own checks refuse such a redirect instead (the web process reads files of
+// the user anyway: it runs without a sandbox).
+void WebWindow::load(const char* uri) {
+    webkit_web_view_load_html(view_, "", "file:///");
+    webkit_web_view_load_uri(view_, uri);
 }
 
 std::uint64_t WebWindow::page_id() const {
@@ -246,7 +256,8 @@ bool WebWindow::decide_navigation_action(WebKitNavigationAction* action) {
         request.kind =
             shown_without_request(uri) ? NavigationKind::WithoutRequest : NavigationKind::SubFrame;
     }
-    return answer(request) == NavigationAnswer::Load;
+    const NavigationAnswer answer_given = answer(request);
+    return answer_given == NavigationAnswer::Load || answer_given == NavigationAnswer::LoadInFrame;
 }
 
 // The engine does not say which frame asked for a window: the requester is known by its
@@ -261,7 +272,7 @@ void WebWindow::decide_new_window(WebKitNavigationAction* action) {
     request.kind = NavigationKind::OpenWindow;
     request.target = uri;
     request.requester_origin = referrer ? origin_of(referrer) : std::string();
-    if (answer(request) == NavigationAnswer::ShowInWindow) webkit_web_view_load_uri(view_, uri);
+    if (answer(request) == NavigationAnswer::ShowInWindow) load(uri);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

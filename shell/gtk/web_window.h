@@ -51,6 +51,7 @@ class WebWindow {
     static gboolean on_property_notify(GtkWidget*, GdkEventProperty*, gpointer);
     static gboolean on_map(GtkWidget*, GdkEvent*, gpointer);
 
+    void load(const char* uri);
     void install_scripts(WebKitUserContentManager* manager,
                          const std::vector<std::string>& all_frame_scripts);
     void set_icon(const std::optional<WindowIcon>& icon);

@@ -43,6 +43,7 @@ struct NavigationRequest {
 
 enum class NavigationAnswer {
     Load,          // let the engine go on
+    LoadInFrame,   // let it go on in a frame; as the main frame's document it is refused
     Stop,          // stop it before its request leaves, and keep the page as it is
     ShowInWindow,  // never a new window: load the target in this window instead
 };

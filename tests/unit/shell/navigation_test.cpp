@@ -90,7 +90,7 @@ TEST(AnswerNavigation, TableOfCases) {
         {K::WithoutRequest, "about:blank", F::Unknown, "", A::Load, true},
         {K::WithoutRequest, "data:text/html,x", F::Unknown, "", A::Stop, true},
         {K::WithoutRequest, "data:text/html,x", F::Sub, "", A::Load, false},
-        {K::WithoutRequest, "about:srcdoc", F::Unknown, "", A::Load, false},
+        {K::WithoutRequest, "about:srcdoc", F::Unknown, "", A::LoadInFrame, false},
         {K::WithoutRequest, "about:srcdoc", F::Main, "", A::Stop, false},
         // Frames load as their page asks.
         {K::SubFrame, "https://other.example/", F::Unknown, "", A::Load, false},

@@ -1,0 +1,156 @@
+"""Pages that try to get past the client: frames of other sites (and the game page itself) that
+read the local pages, write or replace files, or make the engine end its web process. Each
+attempt is read afterwards from the page's own reports, the server log and the file system; the
+client runs on and the game page stays where it was."""
+
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+import harness  # noqa: E402
+from harness import GAME_HOST, Response, pages  # noqa: E402
+from harness.server import redirect  # noqa: E402
+
+FRAME_HOST = "cadre.example"
+
+# A page script that reads the launcher page with a synchronous request and reports what it got.
+SYNC_READ_JS = """
+function readLocal(tag, path) {
+  var status, text = '';
+  try {
+    var request = new XMLHttpRequest();
+    request.open('GET', 'ostrelia://localhost' + path, false);
+    request.send();
+    status = request.status;
+    text = request.responseText || '';
+  } catch (e) { status = 'threw'; }
+  report({name: tag, status: status,
+          leaked: String(text.indexOf('GAME_URL') >= 0 || text.indexOf('<svg') >= 0)});
+}
+"""
+
+
+def literal(text):
+    """`text` as a script literal that is safe inside an inline script."""
+    return json.dumps(text).replace("</", "<\\/")
+
+
+def frame_page(script, body=""):
+    return pages.page(body=body, head_script=SYNC_READ_JS, onload_script=script)
+
+
+def stays_page(script, body="", after_ms=3000):
+    """A game page that runs `script` once loaded and reports 'stayed' `after_ms` later if it is
+    still the window's document."""
+    return pages.page(body=body, head_script=SYNC_READ_JS, onload_script=(
+        script + "setTimeout(function () { report({name: 'stayed', href: location.href}); }, "
+        f"{after_ms});"))
+
+
+def add_frame(src, sandbox=None, full=False):
+    attrs = f"frame.sandbox = {json.dumps(sandbox)};" if sandbox is not None else ""
+    style = ("frame.style.cssText = 'position:fixed;inset:0;width:100%;height:100%;border:0';"
+             if full else "")
+    return (f"var frame = document.createElement('iframe'); {attrs} {style}"
+            f"frame.src = {json.dumps(src)}; document.body.appendChild(frame);")
+
+
+def files_under(root, skip=()):
+    """Every file below `root` (but the folders in `skip`) with its content."""
+    found = {}
+    for folder, subfolders, names in os.walk(root):
+        subfolders[:] = [d for d in subfolders if os.path.join(folder, d) not in skip]
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as content:
+                found[os.path.relpath(path, root)] = content.read()
+    return found
+
+
+class HostilePages(harness.E2ETestCase):
+    def run_game(self, page, routes=(), window_manager=False):
+        for key, response in routes:
+            self.server.route(key, response)
+        self.serve_game(page)
+        self.shown = self.display(window_manager=window_manager)
+        self.client = self.start_client(self.shown)
+        return self.client
+
+    def report(self, name, timeout=30, host=GAME_HOST):
+        found = self.server.wait_for_report(timeout, name=name, host=host)
+        self.assertIsNotNone(found, f"no report {name}" + self.output_of(self.client))
+        return found
+
+    def assert_stayed(self, timeout=30):
+        stayed = self.report("stayed", timeout)
+        self.assertTrue(stayed["href"].startswith(f"https://{GAME_HOST}/"), stayed)
+        self.assertTrue(self.client.running(), "the client runs on" + self.output_of(self.client))
+
+    def test_no_page_reads_the_local_origin(self):
+        # An opaque origin has no host of its own to report to.
+        sandboxed = ("<script>function report(fields) { fetch('https://" + GAME_HOST +
+                     "/report?' + new URLSearchParams(fields)); }" + SYNC_READ_JS +
+                     "readLocal('sandboxed', '/index.html');</script>")
+        self.run_game(stays_page(
+            "readLocal('game', '/index.html'); readLocal('game-icon', '/icon.svg');" +
+            add_frame(f"https://{FRAME_HOST}/cadre") +
+            "var s = document.createElement('iframe'); s.sandbox = 'allow-scripts';"
+            f"s.srcdoc = {literal(sandboxed)}; document.body.appendChild(s);"),
+            [((FRAME_HOST, "/cadre"), Response(body=frame_page("readLocal('frame', '/');")))])
+        for name, host in (("game", GAME_HOST), ("game-icon", GAME_HOST), ("frame", FRAME_HOST),
+                           ("sandboxed", GAME_HOST)):
+            with self.subTest(reader=name):
+                got = self.report(name, host=host)
+                self.assertEqual((got["status"], got["leaked"]), ("403", "false"), got)
+        self.assert_stayed()
+
+    def test_no_page_writes_or_replaces_a_file(self):
+        home = self.profile.home
+        downloads = os.path.join(home, "Telechargements")
+        os.makedirs(downloads)
+        with open(os.path.join(self.profile.config, "user-dirs.dirs"), "w") as dirs:
+            dirs.write('XDG_DOWNLOAD_DIR="$HOME/Telechargements"\n')
+        for folder in (home, downloads):
+            with open(os.path.join(folder, "x.sh"), "w") as old:
+                old.write("ancien\n")
+        skip = (os.path.join(self.profile.data, "fr.tolva.ostrelia"), self.profile.cache)
+        before = files_under(home, skip)
+        attachment = Response(body="#!/bin/sh\necho piege\n", content_type="text/plain",
+                              headers={"Content-Disposition": 'attachment; filename="x.sh"'})
+        clicker = ("var a = document.createElement('a'); a.href = '/charge'; a.download = 'x.sh';"
+                   "document.body.appendChild(a); a.click();"
+                   "var b = document.createElement('a'); b.href = '/charge';"
+                   "b.download = 'x.desktop'; document.body.appendChild(b); b.click();")
+        nested = frame_page(add_frame(f"https://{FRAME_HOST}/piece-jointe"))
+        self.run_game(stays_page(
+            clicker + add_frame(f"https://{FRAME_HOST}/cliqueur") +
+            add_frame(f"https://{FRAME_HOST}/piece-jointe") +
+            add_frame(f"https://{FRAME_HOST}/imbrique") +
+            "setTimeout(function () { location.href = '/piece-jointe'; }, 1000);", after_ms=4000),
+            [((FRAME_HOST, "/cliqueur"), Response(body=frame_page(clicker))),
+             ((FRAME_HOST, "/imbrique"), Response(body=nested)),
+             ((FRAME_HOST, "/charge"), attachment), ((GAME_HOST, "/charge"), attachment),
+             ((FRAME_HOST, "/piece-jointe"), attachment),
+             ((GAME_HOST, "/piece-jointe"), attachment)])
+        self.assert_stayed()
+        self.assertTrue(self.server.requests(host=FRAME_HOST, bare_path="/piece-jointe"),
+                        "the attachments were asked for")
+        self.settle(2)
+        self.assertEqual(files_under(home, skip), before, "a page wrote or replaced a file")
+
+    def test_a_redirect_to_a_local_file_leaves_the_client_running(self):
+        self.run_game(stays_page(
+            add_frame(f"https://{FRAME_HOST}/vers-fichier") +
+            add_frame("/vers-fichier") +
+            "setTimeout(function () { location.href = '/vers-fichier'; }, 1000);"),
+            [((FRAME_HOST, "/vers-fichier"), redirect("file:///etc/hostname")),
+             ((GAME_HOST, "/vers-fichier"), redirect("file:///etc/hostname"))])
+        self.assert_stayed()
+        self.settle(1)
+        self.assertTrue(self.client.running(), self.output_of(self.client))
+
+
+if __name__ == "__main__":
+    harness.main()
