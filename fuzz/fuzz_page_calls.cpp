@@ -15,12 +15,11 @@ namespace {
 
 struct NullHost final : shell::ServiceHost {
     void exit(int) override {}
-    std::optional<std::string> restart() override { std::abort(); }
-    std::optional<std::string> open_with_system(std::string_view,
-                                                std::optional<std::string_view>) override {
+    shell::Result<> restart() override { std::abort(); }
+    shell::Result<> open_with_system(std::string_view, std::optional<std::string_view>) override {
         std::abort();  // no page is granted an opener command
     }
-    std::optional<std::string> reveal_in_file_manager(const std::vector<std::string>&) override {
+    shell::Result<> reveal_in_file_manager(const std::vector<std::string>&) override {
         std::abort();
     }
 };
@@ -32,8 +31,8 @@ struct Layer {
     shell::OpenerService opener{{true}};
     shell::PageCallRouter router{tables};
     Layer() {
-        process.initialize(host);
-        opener.initialize(host);
+        (void)process.initialize(host);
+        (void)opener.initialize(host);
         router.add_service(process);
         router.add_service(opener);
     }
@@ -49,12 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         shell::CallOrigin::Remote(std::string(ostrelia::GAME_URL)),
         shell::CallOrigin::Remote("https://cadre.example/"),
     };
-    shell::PageCallRequest request{data[0] & 0x80 ? "other" : "main", "main", origins[data[0] % 3],
-                                   std::string(reinterpret_cast<const char*>(data + 1), size - 1)};
+    shell::PageCallRequest request{
+        {data[0] & 0x80 ? "other" : "main", "main", origins[data[0] % 3]},
+        std::string(reinterpret_cast<const char*>(data + 1), size - 1)};
     int replies = 0;
-    layer.router.handle_page_call(std::move(request), [&](bool, std::string json) {
+    layer.router.handle_page_call(std::move(request), [&](std::string text) {
         ++replies;
-        (void)nlohmann::json::parse(json);  // throws, and so fails, on a reply that is not JSON
+        (void)nlohmann::json::parse(text);  // throws, and so fails, on a reply that is not JSON
     });
     if (replies != 1) std::abort();
     return 0;

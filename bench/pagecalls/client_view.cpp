@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         [](shell::App& app) { return ostrelia::setup_game_window(app, ostrelia::GAME_HOST); });
     auto app = builder.build(std::move(*context), [&sink](const shell::BackendSetup& setup) {
         sink.inner = &setup.page_calls;
-        return shell::make_platform_backend(shell::BackendSetup{setup.context, sink});
+        return shell::make_platform_backend(shell::BackendSetup{setup.context, sink, setup.events});
     });
     if (!app) {
         std::fprintf(stderr, "%s\n", app.error().description.c_str());

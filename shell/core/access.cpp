@@ -36,14 +36,10 @@ PageCallDecision refused(std::string_view command) {
 }
 
 // "plugin:opener|open_url" -> "opener". Core services are named without their "core:" prefix.
-std::string_view service_name(std::string_view command) {
-    command.remove_prefix(kPluginPrefix.size());
-    return command.substr(0, command.find('|'));
-}
-
 const ServiceScope* service_scope(const AccessTables& tables, std::string_view command) {
-    if (!command.starts_with(kPluginPrefix)) return nullptr;
-    const std::string_view name = service_name(command);
+    const auto plugin = split_plugin_command(command);
+    if (!plugin) return nullptr;
+    const std::string_view name = plugin->service;
     if (auto it = tables.service_scopes.find(name); it != tables.service_scopes.end()) {
         return &it->second;
     }
@@ -56,13 +52,23 @@ const ServiceScope* service_scope(const AccessTables& tables, std::string_view c
 
 }  // namespace
 
+std::optional<PluginCommand> split_plugin_command(std::string_view full) {
+    if (!full.starts_with(kPluginPrefix)) return std::nullopt;
+    full.remove_prefix(kPluginPrefix.size());
+    const auto bar = full.find('|');
+    if (bar == std::string_view::npos || bar == 0 || bar + 1 == full.size()) return std::nullopt;
+    const PluginCommand plugin{full.substr(0, bar), full.substr(bar + 1)};
+    if (plugin.command.find('|') != std::string_view::npos) return std::nullopt;
+    return plugin;
+}
+
 PageCallDecision authorize_page_call(const AccessTables& tables, std::string_view command,
-                                     std::string_view window_label, std::string_view webview_label,
-                                     const CallOrigin& caller) {
+                                     const PageCaller& caller) {
     if (command == CHANNEL_FETCH_COMMAND) {
         return {PageCallDecision::Outcome::Unchecked, {}, {}, {}};
     }
-    if (!command.starts_with(kPluginPrefix) && caller.local && !tables.app_commands_declared) {
+    if (!command.starts_with(kPluginPrefix) && caller.origin.local &&
+        !tables.app_commands_declared) {
         return {PageCallDecision::Outcome::Unchecked, {}, {}, {}};
     }
     if (tables.denies.contains(command)) return refused(command);
@@ -72,7 +78,7 @@ PageCallDecision authorize_page_call(const AccessTables& tables, std::string_vie
 
     PageCallDecision decision;
     for (const CommandGrant& grant : entry->second) {
-        if (grant_applies(grant, window_label, webview_label, caller)) {
+        if (grant_applies(grant, caller.window_label, caller.webview_label, caller.origin)) {
             decision.grants.push_back(&grant);
         }
     }
@@ -91,12 +97,12 @@ PageCallDecision authorize_page_call(const AccessTables& tables, std::string_vie
     return decision;
 }
 
-weburl::Expected<RemoteCaller> make_remote_caller(std::string_view pattern_text) {
+Result<RemoteCaller> make_remote_caller(std::string_view pattern_text) {
     const auto parsed =
         weburl::UrlPattern::create(weburl::UrlPatternInput{std::string(pattern_text)});
     if (!parsed) {
-        return weburl::Error{"invalid remote URL pattern \"" + std::string(pattern_text) +
-                             "\": " + parsed.error().description};
+        return Failure{"invalid remote URL pattern \"" + std::string(pattern_text) +
+                       "\": " + parsed.error().description};
     }
     // Completion: an absent or empty query or fragment, and an absent, empty or "/" path, match
     // anything. The parsed components are fed back as a dictionary so that only those change.
@@ -112,8 +118,8 @@ weburl::Expected<RemoteCaller> make_remote_caller(std::string_view pattern_text)
     init.hash = p.hash().empty() ? "*" : p.hash();
     auto completed = weburl::UrlPattern::create(weburl::UrlPatternInput{std::move(init)});
     if (!completed) {
-        return weburl::Error{"invalid remote URL pattern \"" + std::string(pattern_text) +
-                             "\": " + completed.error().description};
+        return Failure{"invalid remote URL pattern \"" + std::string(pattern_text) +
+                       "\": " + completed.error().description};
     }
     return RemoteCaller{std::string(pattern_text), std::move(*completed)};
 }

@@ -1,11 +1,22 @@
-// The application: its services, its router, its back end, and the order in which they start.
+// The application: its services, its router, its back end, the order in which they start, and
+// what ends the run.
 #include "shell/app.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "shell/app_service.h"
 
 namespace shell {
+
+namespace {
+
+constexpr std::string_view SETUP_FAILED = "Failed to setup app: ";
+constexpr std::string_view SETUP_HOOK_FAILED = "error encountered during setup hook: ";
+constexpr int FAILURE_STATUS = 101;
+
+}  // namespace
 
 AppBuilder& AppBuilder::service(std::unique_ptr<Service> service) {
     if (!service) return *this;
@@ -20,12 +31,17 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
     return *this;
 }
 
-weburl::Expected<std::unique_ptr<App>> AppBuilder::build(ClientContext context,
-                                                         const BackendFactory& factory) {
+AppBuilder& AppBuilder::failure_wording(FailureWording wording) {
+    wording_ = std::move(wording);
+    return *this;
+}
+
+Result<std::unique_ptr<App>> AppBuilder::build(ClientContext context,
+                                               const BackendFactory& factory) {
     std::unique_ptr<App> app(new App());
     app->context_ = std::make_unique<ClientContext>(std::move(context));
     app->router_ = std::make_unique<PageCallRouter>(app->context_->access);
-    auto backend = factory(BackendSetup{*app->context_, *app->router_});
+    auto backend = factory(BackendSetup{*app->context_, *app->router_, *app});
     if (!backend) return backend.error();
     app->backend_ = std::move(*backend);
     // The platform's own application service comes first, unless the application brings one.
@@ -34,13 +50,15 @@ weburl::Expected<std::unique_ptr<App>> AppBuilder::build(ClientContext context,
         services_.insert(services_.begin(), std::make_unique<AppService>());
     }
     for (auto& service : services_) {
-        if (auto error = service->initialize(app->backend_->host())) {
-            return weburl::Error{"service " + std::string(service->key()) + ": " + *error};
+        if (auto initialized = service->initialize(app->backend_->host()); !initialized) {
+            return Failure{"service " + std::string(service->key()) + ": " +
+                           initialized.error().description};
         }
         app->router_->add_service(*service);
     }
     app->services_ = std::move(services_);
     app->setup_ = std::move(setup_);
+    app->wording_ = std::move(wording_);
     return app;
 }
 
@@ -69,33 +87,61 @@ std::vector<std::string> App::all_frame_scripts() const {
     return scripts;
 }
 
-std::optional<std::string> App::open_window(const WindowSpec& window_spec) {
-    if (window_spec.label.empty()) return "a window needs a label";
+Result<> App::open_window(const WindowSpec& window_spec) {
+    if (window_spec.label.empty()) return Failure{"a window needs a label"};
     if (std::find(window_labels_.begin(), window_labels_.end(), window_spec.label) !=
         window_labels_.end()) {
-        return "a window with the label `" + window_spec.label + "` already exists";
+        return Failure{"a window with the label `" + window_spec.label + "` already exists"};
     }
-    if (auto error = backend_->open_window(window_spec, all_frame_scripts())) return error;
+    if (auto opened = backend_->open_window(window_spec, all_frame_scripts()); !opened) {
+        return opened;
+    }
     window_labels_.push_back(window_spec.label);
-    return std::nullopt;
+    return {};
 }
 
-weburl::Expected<int> App::run() {
-    return backend_->run([this]() -> std::optional<std::string> {
-        for (const auto& declared : context_->config.windows) {
-            WindowSpec window_spec;
-            window_spec.label = declared.label;
-            window_spec.url = *weburl::parse("about:blank");
-            if (auto error = open_window(window_spec)) return "Failed to setup app: " + *error;
+void App::ready() {
+    for (const auto& declared : context_->config.windows) {
+        WindowSpec window_spec;
+        window_spec.label = declared.label;
+        window_spec.url = *weburl::parse("about:blank");
+        if (auto opened = open_window(window_spec); !opened) {
+            return fail(Failure{std::string(SETUP_FAILED) + opened.error().description});
         }
-        if (!setup_) return std::nullopt;
-        if (auto error = setup_(*this)) {
-            if (error->as_is) return std::move(error->description);
-            return "Failed to setup app: error encountered during setup hook: " +
-                   error->description;
-        }
-        return std::nullopt;
-    });
+    }
+    if (!setup_) return;
+    auto set_up = setup_(*this);
+    if (set_up) return;
+    if (set_up.error().kind == FailureKind::Worded) return fail(set_up.error());
+    fail(Failure{std::string(SETUP_FAILED) + std::string(SETUP_HOOK_FAILED) +
+                 set_up.error().description});
+}
+
+void App::fail(Failure failure) {
+    if (!failure_) failure_ = std::move(failure);
+    backend_->quit(FAILURE_STATUS);
+}
+
+void App::window_closed(std::string_view label) {
+    std::erase(window_labels_, label);
+    if (window_labels_.empty()) backend_->quit(0);
+}
+
+void App::engine_failed(Failure failure) {
+    fail(std::move(failure));
+}
+
+void App::engine_failed_fatally(Failure failure) {
+    const std::string message = wording_ ? wording_(failure) : failure.description;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(FAILURE_STATUS);  // the engine is not in a state to be wound down
+}
+
+Result<int> App::run() {
+    const int status = backend_->run([this] { ready(); });
+    if (failure_) return *failure_;
+    return status;
 }
 
 }  // namespace shell

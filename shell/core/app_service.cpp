@@ -5,13 +5,13 @@
 
 namespace shell {
 
-CommandOutcome AppService::invoke(const CommandCall& call) {
+CommandResult AppService::invoke(const CommandCall& call) {
     if (call.command == "bundle_type") {
         const auto kind = installer_kind();
-        if (!kind) return CommandOutcome::success(nullptr);
-        return CommandOutcome::success(std::string(installer_kind_name(*kind)));
+        if (!kind) return nlohmann::json();
+        return nlohmann::json(std::string(installer_kind_name(*kind)));
     }
-    return CommandOutcome::failure(args::unknown_command(key(), call.command));
+    return Failure{args::unknown_command(key(), call.command)};
 }
 
 }  // namespace shell

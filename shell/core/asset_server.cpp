@@ -49,8 +49,40 @@ std::string_view content_type_for_key(std::string_view key) {
     return "application/octet-stream";
 }
 
+namespace {
+
+constexpr std::string_view AUTHORITY_END = "/?#";
+
+std::string local_origin_prefix() {
+    return std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST);
+}
+
+}  // namespace
+
+bool is_local_origin_url(std::string_view url) {
+    const std::string prefix = local_origin_prefix();
+    if (!url.starts_with(prefix)) return false;
+    const std::string_view rest = url.substr(prefix.size());
+    // "ostrelia://localhost.evil/" and "ostrelia://localhost:1/" are other origins.
+    return rest.empty() || AUTHORITY_END.find(rest.front()) != std::string_view::npos;
+}
+
 LocalAssetServer::LocalAssetServer(const AssetTable& table, std::string policy, NonceSource nonces)
     : table_(table), policy_(std::move(policy)), nonces_(std::move(nonces)) {}
+
+HttpResponse LocalAssetServer::answer(const LocalRequest& request) const {
+    if (!is_local_origin_url(request.url)) return plain_response(404, "Not Found");
+    if (request.requester && !is_local_requester(*request.requester, LOCAL_SCHEME, LOCAL_HOST)) {
+        return plain_response(403, "Forbidden");
+    }
+    if (request.method != "GET" && request.method != "HEAD") {
+        return plain_response(405, "Method Not Allowed");
+    }
+    const std::string_view path = request.url.substr(local_origin_prefix().size());
+    HttpResponse response = serve(path.starts_with('/') ? path : "/");
+    if (request.method == "HEAD") response.body.clear();
+    return response;
+}
 
 HttpResponse LocalAssetServer::serve(std::string_view request_path) const {
     const std::string key = asset_key_for_path(request_path);

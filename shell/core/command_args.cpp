@@ -24,38 +24,43 @@ const nlohmann::json* member(const nlohmann::json& args, std::string_view name) 
 
 }  // namespace
 
-Text required_string(const nlohmann::json& args, std::string_view command, std::string_view name) {
+Result<std::string> required_string(const nlohmann::json& args, std::string_view command,
+                                    std::string_view name) {
     const nlohmann::json* value = member(args, name);
     if (value == nullptr || value->is_null()) {
-        return {std::nullopt, invalid(command, name, "a string is required")};
+        return Failure{invalid(command, name, "a string is required")};
     }
-    if (!value->is_string()) return {std::nullopt, invalid(command, name, "expected a string")};
-    return {value->get<std::string>(), {}};
+    if (!value->is_string()) return Failure{invalid(command, name, "expected a string")};
+    return value->get<std::string>();
 }
 
-Text optional_string(const nlohmann::json& args, std::string_view command, std::string_view name) {
+Result<std::optional<std::string>> optional_string(const nlohmann::json& args,
+                                                   std::string_view command,
+                                                   std::string_view name) {
     const nlohmann::json* value = member(args, name);
-    if (value == nullptr || value->is_null()) return {};
-    if (!value->is_string()) return {std::nullopt, invalid(command, name, "expected a string")};
-    return {value->get<std::string>(), {}};
+    if (value == nullptr || value->is_null()) return std::optional<std::string>();
+    if (!value->is_string()) return Failure{invalid(command, name, "expected a string")};
+    return std::optional<std::string>(value->get<std::string>());
 }
 
-TextList required_string_list(const nlohmann::json& args, std::string_view command,
-                              std::string_view name) {
+Result<std::vector<std::string>> required_string_list(const nlohmann::json& args,
+                                                      std::string_view command,
+                                                      std::string_view name) {
     const nlohmann::json* value = member(args, name);
-    if (value != nullptr && value->is_string()) return {{{value->get<std::string>()}}, {}};
+    if (value != nullptr && value->is_string()) {
+        return std::vector<std::string>{value->get<std::string>()};
+    }
     if (value == nullptr || !value->is_array() || value->empty()) {
-        return {std::nullopt, invalid(command, name, "a non-empty list of strings is required")};
+        return Failure{invalid(command, name, "a non-empty list of strings is required")};
     }
     std::vector<std::string> items;
     items.reserve(value->size());
     for (const auto& item : *value) {
-        if (!item.is_string()) {
-            return {std::nullopt, invalid(command, name, "every item must be a string")};
-        }
+        if (!item.is_string())
+            return Failure{invalid(command, name, "every item must be a string")};
         items.push_back(item.get<std::string>());
     }
-    return {std::move(items), {}};
+    return items;
 }
 
 }  // namespace shell::args

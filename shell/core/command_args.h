@@ -1,5 +1,6 @@
 #pragma once
-// Reading page-command arguments: every mistake becomes an error text for the page.
+// Reading page-command arguments: every mistake becomes a failure whose description is the error
+// text for the page.
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -7,27 +8,22 @@
 #include <string_view>
 #include <vector>
 
-namespace shell::args {
+#include "shell/result.h"
 
-struct Text {
-    std::optional<std::string> value;  // empty optional: absent (only for optional arguments)
-    std::string error;                 // set when the argument is there but of the wrong kind
-};
+namespace shell::args {
 
 std::string invalid(std::string_view command, std::string_view name, std::string_view why);
 std::string unknown_command(std::string_view service, std::string_view command);
 
 // A required string member of the argument object.
-Text required_string(const nlohmann::json& args, std::string_view command, std::string_view name);
-// An optional string member; null counts as absent.
-Text optional_string(const nlohmann::json& args, std::string_view command, std::string_view name);
-
-struct TextList {
-    std::optional<std::vector<std::string>> value;
-    std::string error;
-};
+Result<std::string> required_string(const nlohmann::json& args, std::string_view command,
+                                    std::string_view name);
+// An optional string member; absent or null gives nullopt.
+Result<std::optional<std::string>> optional_string(const nlohmann::json& args,
+                                                   std::string_view command, std::string_view name);
 // A required non-empty list of strings; a single string is a list of one.
-TextList required_string_list(const nlohmann::json& args, std::string_view command,
-                              std::string_view name);
+Result<std::vector<std::string>> required_string_list(const nlohmann::json& args,
+                                                      std::string_view command,
+                                                      std::string_view name);
 
 }  // namespace shell::args

@@ -63,9 +63,9 @@ bool opener_scope_allows(const std::vector<const ServiceScope*>& scopes, std::st
     return allowed;
 }
 
-std::optional<std::string> OpenerService::initialize(ServiceHost& host) {
+Result<> OpenerService::initialize(ServiceHost& host) {
     host_ = &host;
-    return std::nullopt;
+    return {};
 }
 
 std::vector<std::string> OpenerService::page_scripts() const {
@@ -73,60 +73,42 @@ std::vector<std::string> OpenerService::page_scripts() const {
     return {std::string(LINK_INTERCEPT_SCRIPT)};
 }
 
-std::optional<std::string> OpenerService::open_url(std::string_view url,
-                                                   std::optional<std::string_view> with) {
-    if (host_ == nullptr) return "the opener service is not initialized";
+Result<> OpenerService::open_url(std::string_view url, std::optional<std::string_view> with) {
+    if (host_ == nullptr) return Failure{"the opener service is not initialized"};
     return host_->open_with_system(url, with);
 }
 
-CommandOutcome OpenerService::invoke(const CommandCall& call) {
-    if (host_ == nullptr) return CommandOutcome::failure("the opener service is not initialized");
-    if (call.command == "open_url") return open_url_command(call);
-    if (call.command == "open_path") return open_path_command(call);
+CommandResult OpenerService::invoke(const CommandCall& call) {
+    if (host_ == nullptr) return Failure{"the opener service is not initialized"};
+    if (call.command == "open_url") return open_command(call, "url");
+    if (call.command == "open_path") return open_command(call, "path");
     if (call.command == "reveal_item_in_dir") return reveal_command(call);
-    return CommandOutcome::failure(args::unknown_command(key(), call.command));
+    return Failure{args::unknown_command(key(), call.command)};
 }
 
-CommandOutcome OpenerService::open_url_command(const CommandCall& call) {
-    auto url = args::required_string(call.args, call.command, "url");
-    if (!url.value) return CommandOutcome::failure(std::move(url.error));
+// open_url and open_path: the target under `field`, an optional program `with`.
+CommandResult OpenerService::open_command(const CommandCall& call, std::string_view field) {
+    auto target = args::required_string(call.args, call.command, field);
+    if (!target) return target.error();
     auto with = args::optional_string(call.args, call.command, "with");
-    if (!with.error.empty()) return CommandOutcome::failure(std::move(with.error));
-    if (!opener_scope_allows(call.scopes, "url", *url.value)) {
-        return CommandOutcome::failure(not_allowed(call.command, "url", *url.value));
+    if (!with) return with.error();
+    if (!opener_scope_allows(call.scopes, field, *target)) {
+        return Failure{not_allowed(call.command, field, *target)};
     }
-    if (auto error = host_->open_with_system(*url.value, with.value)) {
-        return CommandOutcome::failure(std::move(*error));
-    }
-    return CommandOutcome::success();
+    if (auto opened = host_->open_with_system(*target, *with); !opened) return opened.error();
+    return nlohmann::json();
 }
 
-CommandOutcome OpenerService::open_path_command(const CommandCall& call) {
-    auto path = args::required_string(call.args, call.command, "path");
-    if (!path.value) return CommandOutcome::failure(std::move(path.error));
-    auto with = args::optional_string(call.args, call.command, "with");
-    if (!with.error.empty()) return CommandOutcome::failure(std::move(with.error));
-    if (!opener_scope_allows(call.scopes, "path", *path.value)) {
-        return CommandOutcome::failure(not_allowed(call.command, "path", *path.value));
-    }
-    if (auto error = host_->open_with_system(*path.value, with.value)) {
-        return CommandOutcome::failure(std::move(*error));
-    }
-    return CommandOutcome::success();
-}
-
-CommandOutcome OpenerService::reveal_command(const CommandCall& call) {
+CommandResult OpenerService::reveal_command(const CommandCall& call) {
     auto paths = args::required_string_list(call.args, call.command, "paths");
-    if (!paths.value) return CommandOutcome::failure(std::move(paths.error));
-    for (const auto& path : *paths.value) {
+    if (!paths) return paths.error();
+    for (const auto& path : *paths) {
         if (!opener_scope_allows(call.scopes, "path", path)) {
-            return CommandOutcome::failure(not_allowed(call.command, "path", path));
+            return Failure{not_allowed(call.command, "path", path)};
         }
     }
-    if (auto error = host_->reveal_in_file_manager(*paths.value)) {
-        return CommandOutcome::failure(std::move(*error));
-    }
-    return CommandOutcome::success();
+    if (auto revealed = host_->reveal_in_file_manager(*paths); !revealed) return revealed.error();
+    return nlohmann::json();
 }
 
 }  // namespace shell

@@ -7,7 +7,7 @@
 
 namespace shell {
 
-// core, opener, process.
-std::array<std::span<const std::uint8_t>, 3> page_api_streams();
+// core, opener, process, then the page-call bookkeeping.
+std::array<std::span<const std::uint8_t>, 4> page_api_streams();
 
 }  // namespace shell

@@ -13,9 +13,9 @@ constexpr std::string_view RANGE_ERROR = "expected an integer between -214748364
 
 }  // namespace
 
-ExitCode exit_code_argument(const nlohmann::json& args) {
+Result<int> exit_code_argument(const nlohmann::json& args) {
     const auto fail = [](std::string_view why) {
-        return ExitCode{std::nullopt, args::invalid("exit", "code", why)};
+        return Result<int>(Failure{args::invalid("exit", "code", why)});
     };
     if (!args.is_object()) return fail(RANGE_ERROR);
     auto it = args.find("code");
@@ -27,36 +27,36 @@ ExitCode exit_code_argument(const nlohmann::json& args) {
         if (value > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
             return fail(RANGE_ERROR);
         }
-        return {static_cast<int>(value), {}};
+        return static_cast<int>(value);
     }
     if (it->is_number_integer()) {
         const auto value = it->get<std::int64_t>();
         if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
             return fail(RANGE_ERROR);
         }
-        return {static_cast<int>(value), {}};
+        return static_cast<int>(value);
     }
     return fail(RANGE_ERROR);
 }
 
-std::optional<std::string> ProcessService::initialize(ServiceHost& host) {
+Result<> ProcessService::initialize(ServiceHost& host) {
     host_ = &host;
-    return std::nullopt;
+    return {};
 }
 
-CommandOutcome ProcessService::invoke(const CommandCall& call) {
-    if (host_ == nullptr) return CommandOutcome::failure("the process service is not initialized");
+CommandResult ProcessService::invoke(const CommandCall& call) {
+    if (host_ == nullptr) return Failure{"the process service is not initialized"};
     if (call.command == "exit") {
-        ExitCode code = exit_code_argument(call.args);
-        if (!code.code) return CommandOutcome::failure(std::move(code.error));
-        host_->exit(*code.code);
-        return CommandOutcome::success();
+        auto code = exit_code_argument(call.args);
+        if (!code) return code.error();
+        host_->exit(*code);
+        return nlohmann::json();
     }
     if (call.command == "restart") {
-        if (auto error = host_->restart()) return CommandOutcome::failure(std::move(*error));
-        return CommandOutcome::success();
+        if (auto restarted = host_->restart(); !restarted) return restarted.error();
+        return nlohmann::json();
     }
-    return CommandOutcome::failure(args::unknown_command(key(), call.command));
+    return Failure{args::unknown_command(key(), call.command)};
 }
 
 }  // namespace shell

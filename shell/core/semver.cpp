@@ -39,8 +39,8 @@ bool valid_identifiers(std::string_view text, bool numeric_rule) {
 
 }  // namespace
 
-weburl::Expected<SemVer> SemVer::parse(std::string_view text) {
-    const weburl::Error invalid{"invalid semantic version \"" + std::string(text) + "\""};
+Result<SemVer> SemVer::parse(std::string_view text) {
+    const Failure invalid{"invalid semantic version \"" + std::string(text) + "\""};
     SemVer version;
 
     std::string_view core = text;

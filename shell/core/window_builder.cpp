@@ -44,8 +44,8 @@ WindowBuilder& WindowBuilder::on_navigation(NavigationHandler handler) {
     return *this;
 }
 
-weburl::Expected<WindowHandle> WindowBuilder::build() {
-    if (auto error = app_.open_window(spec_)) return weburl::Error{*error};
+Result<WindowHandle> WindowBuilder::build() {
+    if (auto opened = app_.open_window(spec_); !opened) return opened.error();
     return WindowHandle(spec_.label);
 }
 

@@ -24,6 +24,13 @@ GObjectPtr<T> add_ref(T* object) {
     return GObjectPtr<T>(object);
 }
 
+struct GBytesUnref {
+    void operator()(GBytes* bytes) const {
+        if (bytes) g_bytes_unref(bytes);
+    }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
 struct GFree {
     void operator()(gpointer p) const { g_free(p); }
 };

@@ -1,6 +1,5 @@
 // The GTK 3 + WebKitGTK back end: the event loop, the web engine's profile, the windows.
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -46,12 +45,12 @@ void answer_refused(WebKitURISchemeRequest* request, gpointer) {
 }
 
 // The web engine reports a failure it cannot recover from (an auxiliary process that does not
-// start) as a fatal GLib error, which would abort. End as any other fatal failure instead.
-void on_fatal_log(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
-    std::fprintf(stderr, "le moteur web s'est arrêté: %s%s%s\n", domain ? domain : "",
-                 domain ? ": " : "", message ? message : "");
-    std::fflush(stderr);
-    _exit(101);
+// start) as a fatal GLib error, which would abort once this returns.
+void on_fatal_log(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer events) {
+    std::string description = domain ? std::string(domain) + ": " : std::string();
+    description += message ? message : "";
+    static_cast<BackendEvents*>(events)->engine_failed_fatally(
+        Failure{FailureKind::EngineFatalError, std::move(description)});
 }
 
 std::string join(const std::string& a, const std::string& b) {
@@ -90,31 +89,34 @@ class GtkBackend final : public Backend {
     explicit GtkBackend(const BackendSetup& setup)
         : context_(setup.context),
           page_calls_(setup.page_calls),
+          events_(setup.events),
           host_([this](int code) { quit(code); }, launch_environment_),
           assets_(context_.assets, context_.config.csp.value_or(std::string())) {}
 
     ~GtkBackend() override {
         windows_.clear();
         if (idle_source_) g_source_remove(idle_source_);
+        if (closed_source_) g_source_remove(closed_source_);
+        for (const auto& [domain, handler] : log_handlers_) g_log_remove_handler(domain, handler);
     }
 
-    std::optional<std::string> init();
+    Result<> init();
 
     ServiceHost& host() override { return host_; }
-    std::optional<std::string> open_window(
-        const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts) override;
-    weburl::Expected<int> run(std::function<std::optional<std::string>()> ready) override;
+    Result<> open_window(const WindowSpec& window_spec,
+                         const std::vector<std::string>& all_frame_scripts) override;
+    int run(std::function<void()> ready) override;
+    void quit(int code) override;
 
   private:
     static void on_initialize_extensions(WebKitWebContext* web_context, gpointer self);
     void create_profile();
-    void quit(int code);
-    void fail(std::string message);
     void window_closed();
     bool decide(std::uint64_t page_id, std::string_view url);
 
     const ClientContext& context_;
     PageCallSink& page_calls_;
+    BackendEvents& events_;
     LaunchEnvironment launch_environment_;
     SystemHost host_;
     LocalAssetServer assets_;
@@ -123,26 +125,30 @@ class GtkBackend final : public Backend {
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> web_context_;
     std::vector<std::unique_ptr<WebWindow>> windows_;
-    std::function<std::optional<std::string>()> ready_;
+    std::function<void()> ready_;
     guint idle_source_ = 0;
+    guint closed_source_ = 0;
     bool running_ = false;
     bool quit_requested_ = false;
     int exit_code_ = 0;
-    std::optional<std::string> fatal_;
+    std::vector<std::pair<const char*, guint>> log_handlers_;
 };
 
 // The order is the start-up's critical path: the web page's request leaves only once the web
 // process is up, and that waits for the network process.
-std::optional<std::string> GtkBackend::init() {
+Result<> GtkBackend::init() {
     for (const char* domain :
          {static_cast<const char*>(nullptr), "WebKit", "GLib", "GLib-GIO", "GLib-GObject"}) {
-        g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL),
-                          on_fatal_log, nullptr);
+        const guint handler = g_log_set_handler(
+            domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL), on_fatal_log,
+            &events_);
+        log_handlers_.emplace_back(domain, handler);
     }
     auto folder = extension_folder();
     if (!folder) {
-        return std::string("le module ") + EXTENSION_FILE +
-               " manque à côté de l'exécutable et dans " + INSTALLED_EXTENSION_FOLDER;
+        Failure missing{FailureKind::EngineModuleMissing, EXTENSION_FILE};
+        missing.where = INSTALLED_EXTENSION_FOLDER;
+        return missing;
     }
     extension_folder_ = std::move(*folder);
     // Changes the environment: before any thread of GTK or WebKit.
@@ -151,13 +157,12 @@ std::optional<std::string> GtkBackend::init() {
     // opens the display, instead of after the web context.
     create_profile();
     if (!gtk_init_check(nullptr, nullptr)) {
-        return "GTK ne peut pas s'initialiser: aucun affichage utilisable (DISPLAY)";
+        return Failure{FailureKind::NoDisplay, "GTK: no usable display (DISPLAY)"};
     }
-    if (auto error = NavigationGate::open(
-            [this](std::uint64_t page, std::string_view url) { return decide(page, url); },
-            gate_)) {
-        return error;
-    }
+    auto gate = NavigationGate::open(
+        [this](std::uint64_t page, std::string_view url) { return decide(page, url); });
+    if (!gate) return gate.error();
+    gate_ = std::move(*gate);
 
     web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
     g_signal_connect(web_context_.get(), "initialize-web-extensions",
@@ -169,7 +174,7 @@ std::optional<std::string> GtkBackend::init() {
     // The context's GL check has loaded the GL driver, if GTK's probe had not (GTK skips it when
     // another GTK program left its result on the display). The web process is yet to start.
     launch_environment_.preload_gl_compiler();
-    return std::nullopt;
+    return {};
 }
 
 // The profile: storage under the data folder, cache under the cache folder, both named by the
@@ -202,26 +207,31 @@ bool GtkBackend::decide(std::uint64_t page_id, std::string_view url) {
     return false;  // a page we do not know goes nowhere
 }
 
-std::optional<std::string> GtkBackend::open_window(
-    const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts) {
+Result<> GtkBackend::open_window(const WindowSpec& window_spec,
+                                 const std::vector<std::string>& all_frame_scripts) {
     WindowEvents events;
     events.closed = [this](const std::string&) { window_closed(); };
-    events.engine_failed = [this](std::string message) { fail(std::move(message)); };
+    events.engine_failed = [this](Failure failure) { events_.engine_failed(std::move(failure)); };
     windows_.push_back(std::make_unique<WebWindow>(
         window_spec, all_frame_scripts, web_context_.get(), context_.default_window_icon,
         context_.default_window_look, page_calls_, std::move(events)));
-    return std::nullopt;
+    return {};
 }
 
 void GtkBackend::window_closed() {
     // The closing window is still on the stack: forget closed windows once the loop is idle.
-    g_idle_add(
+    if (closed_source_) return;
+    closed_source_ = g_idle_add(
         [](gpointer data) -> gboolean {
             auto* self = static_cast<GtkBackend*>(data);
-            auto gone = [](const std::unique_ptr<WebWindow>& w) { return w->page_id() == 0; };
-            self->windows_.erase(std::remove_if(self->windows_.begin(), self->windows_.end(), gone),
-                                 self->windows_.end());
-            if (self->windows_.empty()) self->quit(0);
+            self->closed_source_ = 0;
+            std::vector<std::string> gone;
+            std::erase_if(self->windows_, [&](const std::unique_ptr<WebWindow>& w) {
+                if (w->page_id() != 0) return false;
+                gone.push_back(w->label());
+                return true;
+            });
+            for (const auto& label : gone) self->events_.window_closed(label);
             return G_SOURCE_REMOVE;
         },
         this);
@@ -234,18 +244,13 @@ void GtkBackend::quit(int code) {
     if (running_) gtk_main_quit();
 }
 
-void GtkBackend::fail(std::string message) {
-    if (!fatal_) fatal_ = std::move(message);
-    quit(101);
-}
-
-weburl::Expected<int> GtkBackend::run(std::function<std::optional<std::string>()> ready) {
+int GtkBackend::run(std::function<void()> ready) {
     ready_ = std::move(ready);
     idle_source_ = g_idle_add(
         [](gpointer data) -> gboolean {
             auto* self = static_cast<GtkBackend*>(data);
             self->idle_source_ = 0;
-            if (auto error = self->ready_()) self->fail(std::move(*error));
+            self->ready_();
             return G_SOURCE_REMOVE;
         },
         this);
@@ -254,7 +259,6 @@ weburl::Expected<int> GtkBackend::run(std::function<std::optional<std::string>()
     running_ = false;
     windows_.clear();  // no window outlives the loop
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    if (fatal_) return weburl::Error{*fatal_};
     return exit_code_;
 }
 
@@ -264,9 +268,9 @@ weburl::Expected<int> GtkBackend::run(std::function<std::optional<std::string>()
 
 namespace shell {
 
-weburl::Expected<std::unique_ptr<Backend>> make_platform_backend(const BackendSetup& setup) {
+Result<std::unique_ptr<Backend>> make_platform_backend(const BackendSetup& setup) {
     auto backend = std::make_unique<gtk::GtkBackend>(setup);
-    if (auto error = backend->init()) return weburl::Error{*error};
+    if (auto started = backend->init(); !started) return started.error();
     return std::unique_ptr<Backend>(std::move(backend));
 }
 

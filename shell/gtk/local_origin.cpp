@@ -1,30 +1,16 @@
+// The local origin's scheme handler: the request goes to the responder, its answer to the engine.
 #include "local_origin.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "gobject_ptr.h"
 #include "shell/local_requester.h"
 
 namespace shell::gtk {
 
 namespace {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GBytesUnref {
-    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-
-constexpr std::string_view AUTHORITY_END = "/?#";
-
-std::string origin_prefix() {
-    return std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST);
-}
 
 std::optional<std::string> header(SoupMessageHeaders* headers, const char* name) {
     const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
@@ -44,23 +30,14 @@ LocalRequester requester_of(WebKitURISchemeRequest* request) {
 
 HttpResponse answer(const LocalResponder& responder, WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    if (uri == nullptr || !is_local_origin_uri(uri)) return plain_response(404, "Not Found");
-    if (!is_local_requester(requester_of(request), LOCAL_SCHEME, LOCAL_HOST)) {
-        return plain_response(403, "Forbidden");
-    }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
-    const std::string_view verb = method != nullptr ? method : "GET";
-    if (verb != "GET" && verb != "HEAD") return plain_response(405, "Method Not Allowed");
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    HttpResponse response = responder(path != nullptr && *path != '\0' ? path : "/");
-    if (verb == "HEAD") response.body.clear();
-    return response;
+    return responder(LocalRequest{method != nullptr ? method : "GET", uri != nullptr ? uri : "",
+                                  requester_of(request)});
 }
 
 void finish(WebKitURISchemeRequest* request, HttpResponse response) {
     const auto size = static_cast<gint64>(response.body.size());
-    std::unique_ptr<GBytes, GBytesUnref> bytes(
-        g_bytes_new(response.body.data(), response.body.size()));
+    GBytesPtr bytes(g_bytes_new(response.body.data(), response.body.size()));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status),
@@ -86,16 +63,9 @@ void free_responder(gpointer data) {
 
 }  // namespace
 
-bool is_local_origin_uri(std::string_view uri) {
-    const std::string prefix = origin_prefix();
-    if (!uri.starts_with(prefix)) return false;
-    const std::string_view rest = uri.substr(prefix.size());
-    // "ostrelia://localhost.evil/" and "ostrelia://localhost:1/" are other origins.
-    return rest.empty() || AUTHORITY_END.find(rest.front()) != std::string_view::npos;
-}
-
 void register_local_origin(WebKitWebContext* context, const LocalAssetServer& server) {
-    register_local_origin(context, [&server](std::string_view path) { return server.serve(path); });
+    register_local_origin(
+        context, [&server](const LocalRequest& request) { return server.answer(request); });
 }
 
 void register_local_origin(WebKitWebContext* context, LocalResponder responder) {

@@ -75,27 +75,26 @@ void write_reply(int fd, bool go_on) {
 
 NavigationGate::NavigationGate(Decide decide) : decide_(std::move(decide)) {}
 
-std::optional<std::string> NavigationGate::open(Decide decide,
-                                                std::unique_ptr<NavigationGate>& out) {
+Result<std::unique_ptr<NavigationGate>> NavigationGate::open(Decide decide) {
     std::unique_ptr<NavigationGate> gate(new NavigationGate(std::move(decide)));
     auto suffix = random_hex(8);
     auto token = random_hex(32);
-    if (!suffix || !token) return "no random source for the navigation gate";
+    if (!suffix || !token) return Failure{"no random source for the navigation gate"};
     gate->name_ = "ostrelia-navigation-" + std::to_string(::getpid()) + "-" + *suffix;
     gate->token_ = *token;
 
     gate->listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (gate->listener_ < 0) return std::string("navigation gate socket: ") + std::strerror(errno);
+    if (gate->listener_ < 0)
+        return Failure{std::string("navigation gate socket: ") + std::strerror(errno)};
     socklen_t length = 0;
     sockaddr_un address = abstract_address(gate->name_, length);
     if (::bind(gate->listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(gate->listener_, 16) != 0) {
-        return std::string("navigation gate socket: ") + std::strerror(errno);
+        return Failure{std::string("navigation gate socket: ") + std::strerror(errno)};
     }
     gate->listener_source_ =
         g_unix_fd_add(gate->listener_, G_IO_IN, &NavigationGate::on_listener, gate.get());
-    out = std::move(gate);
-    return std::nullopt;
+    return gate;
 }
 
 NavigationGate::~NavigationGate() {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/result.h"
+
 namespace shell::gtk {
 
 class NavigationGate {
@@ -19,8 +21,8 @@ class NavigationGate {
     // `decide` runs on the main thread for each question: page id and target address.
     using Decide = std::function<bool(std::uint64_t page_id, std::string_view url)>;
 
-    // Opens the listening socket. An error description when it cannot.
-    static std::optional<std::string> open(Decide decide, std::unique_ptr<NavigationGate>& out);
+    // Opens the listening socket.
+    static Result<std::unique_ptr<NavigationGate>> open(Decide decide);
     ~NavigationGate();
     NavigationGate(const NavigationGate&) = delete;
     NavigationGate& operator=(const NavigationGate&) = delete;

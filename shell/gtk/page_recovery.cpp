@@ -37,16 +37,16 @@ std::string termination_detail(WebKitWebProcessTerminationReason reason) {
     return "web process ended";
 }
 
-const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+FailureKind termination_kind(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
         case WEBKIT_WEB_PROCESS_CRASHED:
-            return "le processus web a planté";
+            return FailureKind::WebProcessCrashed;
         case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-            return "le processus web a dépassé sa limite de mémoire";
+            return FailureKind::WebProcessOutOfMemory;
         case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-            return "le processus web a été arrêté";
+            return FailureKind::WebProcessTerminated;
     }
-    return "le processus web s'est arrêté";
+    return FailureKind::WebProcessStopped;
 }
 
 std::optional<std::uint64_t> declared_length(WebKitURIResponse* response) {
@@ -142,8 +142,7 @@ void PageRecovery::on_terminated(WebKitWebView* view, WebKitWebProcessTerminatio
                        : std::nullopt;
     if (!failure) {
         if (self->hooks_.run_ends) {
-            self->hooks_.run_ends(std::string("le moteur web s'est arrêté: ") +
-                                  termination_reason(reason));
+            self->hooks_.run_ends(Failure{termination_kind(reason), detail});
         }
         return;
     }

@@ -19,8 +19,8 @@ class PageRecovery {
     struct Hooks {
         // The view is about to show our page for `uri`: let its response through.
         std::function<void(const std::string& uri)> approve;
-        // The engine keeps failing: the run ends with this message.
-        std::function<void(std::string message)> run_ends;
+        // The engine keeps failing: the run ends with this failure.
+        std::function<void(Failure failure)> run_ends;
     };
 
     PageRecovery(WebKitWebView* view, const WindowLook& look, std::string retry_url, Hooks hooks);

@@ -4,7 +4,7 @@
 
 namespace shell {
 
-weburl::Expected<std::unique_ptr<App>> AppBuilder::build(ClientContext context) {
+Result<std::unique_ptr<App>> AppBuilder::build(ClientContext context) {
     return build(std::move(context), make_platform_backend);
 }
 

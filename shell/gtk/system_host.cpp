@@ -10,7 +10,7 @@ namespace {
 
 std::optional<std::string> executable_path() {
     GCharPtr path(g_file_read_link("/proc/self/exe", nullptr));
-    if (!path) return std::nullopt;
+    if (!path) return {};
     return std::string(path.get());
 }
 
@@ -34,44 +34,43 @@ void SystemHost::exit(int code) {
     quit_(code);
 }
 
-std::optional<std::string> SystemHost::restart() {
+Result<> SystemHost::restart() {
     auto path = executable_path();
-    if (!path) return "the executable's path is unknown";
+    if (!path) return Failure{"the executable's path is unknown"};
     gchar* argv[] = {path->data(), nullptr};
     GStrvPtr environment = environment_.given_environment();
     ErrorSlot error;
     if (!g_spawn_async(nullptr, argv, environment.get(), G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
                        error.out())) {
-        return std::string("unable to start a new instance: ") + error.message();
+        return Failure{std::string("unable to start a new instance: ") + error.message()};
     }
     quit_(0);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> SystemHost::open_with_system(std::string_view target,
-                                                        std::optional<std::string_view> with) {
+Result<> SystemHost::open_with_system(std::string_view target,
+                                      std::optional<std::string_view> with) {
     const std::string uri = uri_for_target(target);
-    if (uri.empty()) return "nothing to open";
+    if (uri.empty()) return Failure{"nothing to open"};
     GObjectPtr<GAppLaunchContext> context = environment_.launch_context();
     ErrorSlot error;
     if (!with) {
         // Synchronous: returns once the handler named by the XDG MIME configuration is started.
         if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), error.out()))
-            return std::string(error.message());
-        return std::nullopt;
+            return Failure{error.message()};
+        return {};
     }
     GObjectPtr<GAppInfo> app(g_app_info_create_from_commandline(
         std::string(*with).c_str(), nullptr, G_APP_INFO_CREATE_SUPPORTS_URIS, error.out()));
-    if (!app) return std::string(error.message());
+    if (!app) return Failure{error.message()};
     GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
     if (!g_app_info_launch_uris(app.get(), &uris, context.get(), error.out()))
-        return std::string(error.message());
-    return std::nullopt;
+        return Failure{error.message()};
+    return {};
 }
 
-std::optional<std::string> SystemHost::reveal_in_file_manager(
-    const std::vector<std::string>& paths) {
-    if (paths.empty()) return "no item to reveal";
+Result<> SystemHost::reveal_in_file_manager(const std::vector<std::string>& paths) {
+    if (paths.empty()) return Failure{"no item to reveal"};
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
     for (const auto& path : paths) g_variant_builder_add(&uris, "s", uri_for_target(path).c_str());
@@ -84,21 +83,21 @@ std::optional<std::string> SystemHost::reveal_in_file_manager(
             bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
             "org.freedesktop.FileManager1", "ShowItems", arguments, nullptr, G_DBUS_CALL_FLAGS_NONE,
             5000, nullptr, error.out()));
-        if (result) return std::nullopt;
+        if (result) return {};
     } else {
         g_variant_unref(g_variant_ref_sink(arguments));
     }
     // No file manager service: open the folder that holds the first item.
     GObjectPtr<GFile> item(g_file_new_for_commandline_arg(paths.front().c_str()));
     GObjectPtr<GFile> folder(g_file_get_parent(item.get()));
-    if (!folder) return "the item has no folder";
+    if (!folder) return Failure{"the item has no folder"};
     GCharPtr uri(g_file_get_uri(folder.get()));
     GObjectPtr<GAppLaunchContext> context = environment_.launch_context();
     ErrorSlot launch_error;
     if (!g_app_info_launch_default_for_uri(uri.get(), context.get(), launch_error.out())) {
-        return std::string(launch_error.message());
+        return Failure{launch_error.message()};
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace shell::gtk

@@ -1,6 +1,5 @@
 #include "web_window.h"
 
-#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "gobject_ptr.h"
@@ -48,10 +47,6 @@ GdkMonitor* primary_monitor() {
     return monitor ? monitor : gdk_display_get_monitor(display, 0);
 }
 
-std::string reply_text(bool ok, const std::string& json) {
-    return ok ? R"({"ok":true,"value":)" + json + "}" : R"({"ok":false,"error":)" + json + "}";
-}
-
 void send_reply(WebKitUserMessage* message, const std::string& text) {
     webkit_user_message_send_reply(
         message,
@@ -82,9 +77,9 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
     recovery_ = std::make_unique<PageRecovery>(
         view_, look, spec_.url.serialize(),
         PageRecovery::Hooks{[this](const std::string& uri) { approved_.insert(uri); },
-                            [this](std::string message) {
+                            [this](Failure failure) {
                                 if (events_.engine_failed)
-                                    events_.engine_failed(std::move(message));
+                                    events_.engine_failed(std::move(failure));
                             }});
     prepare_view(view_, look);
     // The load starts the web process; building and showing the window overlaps its start-up
@@ -362,7 +357,7 @@ gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, 
 void WebWindow::page_call(WebKitUserMessage* message) {
     GVariant* params = webkit_user_message_get_parameters(message);
     if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::PAGE_CALL_PARAMS))) {
-        send_reply(message, reply_text(false, nlohmann::json("malformed page message").dump()));
+        send_reply(message, page_call_reply_text(Failure{"malformed page message"}));
         return;
     }
     const char* frame_uri = nullptr;
@@ -373,24 +368,22 @@ void WebWindow::page_call(WebKitUserMessage* message) {
     GVariantPtr text_variant(g_variant_get_child_value(params, 2));
     text = g_variant_get_string(text_variant.get(), &text_length);
     if (text_length > protocol::MAX_PAGE_MESSAGE_BYTES) {
-        send_reply(message, reply_text(false, nlohmann::json("page message too large").dump()));
+        send_reply(message, page_call_reply_text(Failure{"page message too large"}));
         return;
     }
 
-    PageCallRequest request;
-    request.window_label = spec_.label;
-    request.webview_label = spec_.label;
-    // The failure page stands in for the failed address but speaks for none.
-    request.origin = recovery_->showing_failure()
-                         ? CallOrigin::Remote(std::string())
-                         : call_origin_for_document(frame_uri, LOCAL_SCHEME);
-    request.payload.assign(text, text_length);
+    // The extension sends no address for a sandboxed document, whose origin is opaque; the
+    // failure page stands in for the failed address but speaks for none.
+    const std::string_view address = frame_uri;
+    const bool no_origin = address.empty() || recovery_->showing_failure();
+    PageCallRequest request{
+        page_caller(spec_.label, spec_.label, {address, no_origin}, LOCAL_SCHEME),
+        std::string(text, text_length)};
 
     auto held = std::shared_ptr<WebKitUserMessage>(WEBKIT_USER_MESSAGE(g_object_ref(message)),
                                                    [](WebKitUserMessage* m) { g_object_unref(m); });
-    page_calls_.handle_page_call(std::move(request), [held](bool ok, std::string json) {
-        send_reply(held.get(), reply_text(ok, json));
-    });
+    page_calls_.handle_page_call(
+        std::move(request), [held](std::string reply_text) { send_reply(held.get(), reply_text); });
 }
 
 }  // namespace shell::gtk

@@ -23,7 +23,7 @@ namespace shell::gtk {
 // What a window reports to its back end.
 struct WindowEvents {
     std::function<void(const std::string& label)> closed;
-    std::function<void(std::string message)> engine_failed;
+    std::function<void(Failure failure)> engine_failed;
 };
 
 class WebWindow {

@@ -26,29 +26,32 @@ std::optional<std::wstring> executable_folder() {
     return path->substr(0, slash);
 }
 
-std::optional<std::string> Loader::load(Loader& loader) {
+Result<> Loader::load() {
     auto folder = executable_folder();
-    if (!folder) return "le dossier de l'exécutable est inconnu";
+    if (!folder) return Failure{FailureKind::ExecutableFolderUnknown};
     const std::wstring path = *folder + L"\\" + LOADER_DLL;
     // Only the named file, and its own dependencies from the system folder.
     HMODULE module = LoadLibraryExW(
         path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!module) {
         const DWORD error = GetLastError();
-        return "le fichier WebView2Loader.dll manque à côté de l'exécutable ou ne peut pas être "
-               "chargé (" +
-               to_utf8(path) + ", erreur " + std::to_string(error) + ") ; réinstallez le client";
+        return Failure{FailureKind::Worded,
+                       "le fichier WebView2Loader.dll manque à côté de l'exécutable ou ne peut pas "
+                       "être chargé (" +
+                           to_utf8(path) + ", erreur " + std::to_string(error) +
+                           ") ; réinstallez le client"};
     }
     auto create = reinterpret_cast<CreateEnvironmentFunction>(reinterpret_cast<void*>(
         GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
     if (!create) {
         FreeLibrary(module);
-        return "le fichier " + to_utf8(path) +
-               " n'est pas le chargeur WebView2 attendu ; réinstallez le client";
+        return Failure{FailureKind::Worded,
+                       "le fichier " + to_utf8(path) +
+                           " n'est pas le chargeur WebView2 attendu ; réinstallez le client"};
     }
-    loader.module_ = module;
-    loader.create_ = create;
-    return std::nullopt;
+    module_ = module;
+    create_ = create;
+    return {};
 }
 
 Loader::~Loader() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/result.h"
 #include "webview2_sdk.h"
 
 namespace shell::win {
@@ -20,8 +21,8 @@ std::optional<std::wstring> executable_path();
 
 class Loader {
   public:
-    // The loader beside the executable, or an error description.
-    static std::optional<std::string> load(Loader& loader);
+    // Loads the loader beside the executable.
+    Result<> load();
 
     Loader() = default;
     Loader(const Loader&) = delete;

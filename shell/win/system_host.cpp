@@ -45,28 +45,28 @@ void SystemHost::exit(int code) {
 }
 
 // The executable again, with no arguments: it reads none.
-std::optional<std::string> SystemHost::restart() {
+Result<> SystemHost::restart() {
     auto path = executable_path();
-    if (!path) return "the executable's path is unknown";
+    if (!path) return Failure{"the executable's path is unknown"};
     std::wstring command_line = L"\"" + *path + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(path->c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, &startup, &process)) {
-        return "unable to start a new instance: " + system_message(GetLastError());
+        return Failure{"unable to start a new instance: " + system_message(GetLastError())};
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     quit_(0);
-    return std::nullopt;
+    return {};
 }
 
 // The shell's default action on the whole text, or the program `with` given the text as its one
 // argument; the text is never parsed as a command line.
-std::optional<std::string> SystemHost::open_with_system(std::string_view target,
-                                                        std::optional<std::string_view> with) {
-    if (target.empty()) return "nothing to open";
+Result<> SystemHost::open_with_system(std::string_view target,
+                                      std::optional<std::string_view> with) {
+    if (target.empty()) return Failure{"nothing to open"};
     const std::wstring wide_target = to_wide(target);
     std::wstring program;
     std::wstring parameters;
@@ -82,21 +82,20 @@ std::optional<std::string> SystemHost::open_with_system(std::string_view target,
     info.lpParameters = with ? parameters.c_str() : nullptr;
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info))
-        return "the shell could not open it: " + system_message(GetLastError());
-    return std::nullopt;
+        return Failure{"the shell could not open it: " + system_message(GetLastError())};
+    return {};
 }
 
-std::optional<std::string> SystemHost::reveal_in_file_manager(
-    const std::vector<std::string>& paths) {
-    if (paths.empty()) return "no item to reveal";
+Result<> SystemHost::reveal_in_file_manager(const std::vector<std::string>& paths) {
+    if (paths.empty()) return Failure{"no item to reveal"};
     for (const auto& path : paths) {
         auto item = item_list(full_path(to_wide(path)));
-        if (!item) return "the item " + path + " does not exist";
+        if (!item) return Failure{"the item " + path + " does not exist"};
         if (FAILED(SHOpenFolderAndSelectItems(item->get(), 0, nullptr, 0))) {
-            return "the file manager could not show " + path;
+            return Failure{"the file manager could not show " + path};
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace shell::win

@@ -17,11 +17,10 @@ class SystemHost final : public ServiceHost {
     explicit SystemHost(std::function<void(int)> quit) : quit_(std::move(quit)) {}
 
     void exit(int code) override;
-    std::optional<std::string> restart() override;
-    std::optional<std::string> open_with_system(std::string_view target,
-                                                std::optional<std::string_view> with) override;
-    std::optional<std::string> reveal_in_file_manager(
-        const std::vector<std::string>& paths) override;
+    Result<> restart() override;
+    Result<> open_with_system(std::string_view target,
+                              std::optional<std::string_view> with) override;
+    Result<> reveal_in_file_manager(const std::vector<std::string>& paths) override;
 
   private:
     std::function<void(int)> quit_;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "local_origin.h"
-#include "page_bridge.h"
+#include "shell/assets.h"
 #include "shell/geometry.h"
 #include "shell/navigation.h"
+#include "shell/page_api.h"
 #include "wide.h"
 #include "window_icon.h"
 
@@ -64,10 +64,6 @@ std::optional<std::uint64_t> leading_id(std::wstring_view json) {
     return id;
 }
 
-std::string reply_text(bool ok, const std::string& json) {
-    return ok ? R"({"ok":true,"value":)" + json + "}" : R"({"ok":false,"error":)" + json + "}";
-}
-
 }  // namespace
 
 struct WebWindow::Frame {
@@ -75,7 +71,7 @@ struct WebWindow::Frame {
     std::uint64_t document = 0;
 };
 
-std::optional<std::string> register_window_class() {
+Result<> register_window_class() {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.style = CS_HREDRAW | CS_VREDRAW;
@@ -85,10 +81,10 @@ std::optional<std::string> register_window_class() {
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     window_class.lpszClassName = WINDOW_CLASS;
     if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        return "the window class cannot be registered (error " + std::to_string(GetLastError()) +
-               ")";
+        return Failure{"the window class cannot be registered (error " +
+                       std::to_string(GetLastError()) + ")"};
     }
-    return std::nullopt;
+    return {};
 }
 
 WebWindow::WebWindow(const WindowSpec& window_spec, std::vector<std::string> all_frame_scripts,
@@ -113,13 +109,14 @@ WebWindow::~WebWindow() {
     }
 }
 
-std::optional<std::string> WebWindow::open() {
+Result<> WebWindow::open() {
     const std::wstring title = to_wide(spec_.title);
     hwnd_ = CreateWindowExW(WINDOW_EX_STYLE, WINDOW_CLASS, title.c_str(), WINDOW_STYLE,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!hwnd_) {
-        return "the window cannot be created (error " + std::to_string(GetLastError()) + ")";
+        return Failure{"the window cannot be created (error " + std::to_string(GetLastError()) +
+                       ")"};
     }
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WebWindow::window_proc));
@@ -137,8 +134,10 @@ std::optional<std::string> WebWindow::open() {
         });
     const HRESULT result =
         services_.environment->CreateCoreWebView2Controller(hwnd_, handler.get());
-    if (FAILED(result)) return "the web view cannot be created (" + hresult_text(result) + ")";
-    return std::nullopt;
+    if (FAILED(result)) {
+        return Failure{"the web view cannot be created (" + hresult_text(result) + ")"};
+    }
+    return {};
 }
 
 void WebWindow::place() {
@@ -254,11 +253,16 @@ LRESULT WebWindow::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 void WebWindow::engine_stopped(const std::string& why) {
-    if (events_.engine_failed) events_.engine_failed("le moteur web s'est arrêté: " + why);
+    if (events_.engine_failed) {
+        events_.engine_failed(Failure{FailureKind::Worded, "le moteur web s'est arrêté: " + why});
+    }
 }
 
 void WebWindow::fail(std::string what, HRESULT result) {
-    if (events_.engine_failed) events_.engine_failed(what + " (" + hresult_text(result) + ")");
+    if (events_.engine_failed) {
+        events_.engine_failed(
+            Failure{FailureKind::Worded, what + " (" + hresult_text(result) + ")"});
+    }
 }
 
 HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
@@ -302,7 +306,7 @@ HRESULT WebWindow::configure(ICoreWebView2* view) {
 
 void WebWindow::install_scripts(ICoreWebView2* view) {
     // The transport first: the page-API scripts capture it as they start.
-    std::vector<std::string> scripts{std::string(PAGE_BRIDGE_SCRIPT)};
+    std::vector<std::string> scripts{page_call_bookkeeping_script()};
     scripts.insert(scripts.end(), all_frame_scripts_.begin(), all_frame_scripts_.end());
     for (const auto& source : spec_.main_frame_scripts) scripts.push_back(main_frame_only(source));
     for (const auto& source : scripts) {
@@ -426,8 +430,7 @@ void WebWindow::page_message(std::uint64_t frame, const std::string& source, LPW
     const std::wstring_view wire(json, wcsnlen(json, MAX_WIRE_UNITS + 1));
     if (wire.size() > MAX_WIRE_UNITS) {
         if (auto id = leading_id(wire)) {
-            reply(frame, document, *id,
-                  reply_text(false, nlohmann::json("page message too large").dump()));
+            reply(frame, document, *id, page_call_reply_text(Failure{"page message too large"}));
         }
         return;
     }
@@ -435,21 +438,18 @@ void WebWindow::page_message(std::uint64_t frame, const std::string& source, LPW
     if (!message.is_object() || !message.contains("id") || !message["id"].is_number()) return;
     const nlohmann::json id = message["id"];
     if (!message.contains("text") || !message["text"].is_string()) {
-        reply(frame, document, id,
-              reply_text(false, nlohmann::json("malformed page message").dump()));
+        reply(frame, document, id, page_call_reply_text(Failure{"malformed page message"}));
         return;
     }
-    PageCallRequest request;
-    request.window_label = spec_.label;
-    request.webview_label = spec_.label;
-    request.origin = call_origin_for_document(source, LOCAL_SCHEME);
-    request.payload = message["text"].get<std::string>();
+    PageCallRequest request{page_caller(spec_.label, spec_.label, {source}, LOCAL_SCHEME),
+                            message["text"].get<std::string>()};
     std::weak_ptr<WebWindow*> alive = self_;
-    services_.page_calls.handle_page_call(
-        std::move(request), [alive, frame, document, id](bool ok, std::string json_reply) {
-            auto self = alive.lock();
-            if (self && *self) (*self)->reply(frame, document, id, reply_text(ok, json_reply));
-        });
+    services_.page_calls.handle_page_call(std::move(request),
+                                          [alive, frame, document, id](std::string reply_text) {
+                                              auto self = alive.lock();
+                                              if (self && *self)
+                                                  (*self)->reply(frame, document, id, reply_text);
+                                          });
 }
 
 // The reply goes to the calling document only: not when it has been replaced since the call.
@@ -489,7 +489,7 @@ void WebWindow::watch_local_origin(ICoreWebView2* view) {
                 LPWSTR uri = nullptr;
                 args->get_Uri(&uri);
                 const std::string target = take_co_string(uri);
-                if (is_local_origin_uri(target) && !is_local_origin_uri((*self)->committed_url_)) {
+                if (is_local_origin_url(target) && !is_local_origin_url((*self)->committed_url_)) {
                     args->put_Cancel(TRUE);
                 }
                 return S_OK;
@@ -506,7 +506,8 @@ void WebWindow::serve_local(ICoreWebView2WebResourceRequestedEventArgs* args) {
     LPWSTR method = nullptr;
     request->get_Method(&method);
     const std::string verb = method ? take_co_string(method) : std::string("GET");
-    const HttpResponse response = answer_local_request(services_.assets, verb, take_co_string(uri));
+    const HttpResponse response =
+        services_.assets.answer({verb, take_co_string(uri), std::nullopt});
 
     std::wstring headers;
     for (const auto& [name, value] : response.headers) {

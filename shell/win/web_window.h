@@ -23,7 +23,7 @@ inline constexpr wchar_t WINDOW_CLASS[] = L"OstreliaWindow";
 // What a window reports to its back end.
 struct WindowEvents {
     std::function<void(const std::string& label)> closed;
-    std::function<void(std::string message)> engine_failed;
+    std::function<void(Failure failure)> engine_failed;
 };
 
 // What every window shares: the runtime, the local origin, the page-call layer.
@@ -35,8 +35,8 @@ struct WindowServices {
     bool dev_tools;
 };
 
-// Registers the window class of all windows; an error description on failure.
-std::optional<std::string> register_window_class();
+// Registers the window class of all windows.
+Result<> register_window_class();
 
 class WebWindow {
   public:
@@ -46,9 +46,9 @@ class WebWindow {
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;
 
-    // Creates the native window and starts the web view's creation; an error description when
-    // the window cannot be made.
-    std::optional<std::string> open();
+    // Creates the native window and starts the web view's creation; a failure when the window
+    // cannot be made.
+    Result<> open();
     bool closed() const { return hwnd_ == nullptr; }
 
   private:

@@ -10,7 +10,6 @@
 
 #include "environment_options.h"
 #include "loader.h"
-#include "local_origin.h"
 #include "shell/backend.h"
 #include "system_host.h"
 #include "web_window.h"
@@ -81,6 +80,7 @@ class WinBackend final : public Backend {
     explicit WinBackend(const BackendSetup& setup)
         : context_(setup.context),
           page_calls_(setup.page_calls),
+          events_(setup.events),
           host_([this](int code) { quit(code); }),
           assets_(context_.assets, context_.config.csp.value_or(std::string())) {}
 
@@ -89,21 +89,20 @@ class WinBackend final : public Backend {
         environment_.reset();
     }
 
-    std::optional<std::string> init();
+    Result<> init();
 
     ServiceHost& host() override { return host_; }
-    std::optional<std::string> open_window(
-        const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts) override;
-    weburl::Expected<int> run(std::function<std::optional<std::string>()> ready) override;
+    Result<> open_window(const WindowSpec& window_spec,
+                         const std::vector<std::string>& all_frame_scripts) override;
+    int run(std::function<void()> ready) override;
+    void quit(int code) override;
 
   private:
-    std::optional<std::string> create_environment();
-    void quit(int code);
-    void fail(std::string message);
-    void window_closed();
+    Result<> create_environment();
 
     const ClientContext& context_;
     PageCallSink& page_calls_;
+    BackendEvents& events_;
     ComApartment apartment_;
     SystemHost host_;
     LocalAssetServer assets_;
@@ -113,22 +112,23 @@ class WinBackend final : public Backend {
     bool running_ = false;
     bool quit_requested_ = false;
     int exit_code_ = 0;
-    std::optional<std::string> fatal_;
 };
 
-std::optional<std::string> WinBackend::init() {
+Result<> WinBackend::init() {
     become_dpi_aware();
-    if (!apartment_.ok()) return "COM ne peut pas s'initialiser sur le fil principal";
-    if (auto error = register_window_class()) return error;
-    if (auto error = Loader::load(loader_)) return error;
+    if (!apartment_.ok()) {
+        return Failure{FailureKind::Worded, "COM ne peut pas s'initialiser sur le fil principal"};
+    }
+    if (auto registered = register_window_class(); !registered) return registered;
+    if (auto loaded = loader_.load(); !loaded) return loaded;
     return create_environment();
 }
 
 // The environment comes through a handler that the runtime calls from this thread's message
 // loop; nothing else is in the loop yet.
-std::optional<std::string> WinBackend::create_environment() {
+Result<> WinBackend::create_environment() {
     auto base = local_app_data();
-    if (!base) return "le dossier LocalAppData est inconnu";
+    if (!base) return Failure{FailureKind::Worded, "le dossier LocalAppData est inconnu"};
     const std::wstring user_data = *base + L"\\" + to_wide(context_.config.identifier);
 
     auto* options = new EnvironmentOptions(OSTRELIA_WEBVIEW2_TARGET_VERSION);
@@ -148,36 +148,32 @@ std::optional<std::string> WinBackend::create_environment() {
         });
     const HRESULT started =
         loader_.create_environment()(nullptr, user_data.c_str(), held_options.get(), handler.get());
-    if (FAILED(started)) return environment_failure(started);
+    if (FAILED(started)) return Failure{FailureKind::Worded, environment_failure(started)};
     MSG message{};
     while (!done && GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    if (!done) return "la boucle d'événements s'est arrêtée avant le runtime WebView2";
-    if (FAILED(outcome)) return environment_failure(outcome);
-    return std::nullopt;
+    if (!done) {
+        return Failure{FailureKind::Worded,
+                       "la boucle d'événements s'est arrêtée avant le runtime WebView2"};
+    }
+    if (FAILED(outcome)) return Failure{FailureKind::Worded, environment_failure(outcome)};
+    return {};
 }
 
-std::optional<std::string> WinBackend::open_window(
-    const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts) {
+Result<> WinBackend::open_window(const WindowSpec& window_spec,
+                                 const std::vector<std::string>& all_frame_scripts) {
     WindowEvents events;
-    events.closed = [this](const std::string&) { window_closed(); };
-    events.engine_failed = [this](std::string message) { fail(std::move(message)); };
+    events.closed = [this](const std::string& label) { events_.window_closed(label); };
+    events.engine_failed = [this](Failure failure) { events_.engine_failed(std::move(failure)); };
     const WindowServices services{environment_.get(), assets_, page_calls_,
                                   context_.default_window_icon, DEV_TOOLS};
     auto window =
         std::make_unique<WebWindow>(window_spec, all_frame_scripts, services, std::move(events));
-    if (auto error = window->open()) return error;
+    if (auto opened = window->open(); !opened) return opened;
     windows_.push_back(std::move(window));
-    return std::nullopt;
-}
-
-void WinBackend::window_closed() {
-    for (const auto& window : windows_) {
-        if (!window->closed()) return;
-    }
-    quit(0);
+    return {};
 }
 
 void WinBackend::quit(int code) {
@@ -187,19 +183,14 @@ void WinBackend::quit(int code) {
     if (running_) PostQuitMessage(0);
 }
 
-void WinBackend::fail(std::string message) {
-    if (!fatal_) fatal_ = std::move(message);
-    quit(101);
-}
-
-weburl::Expected<int> WinBackend::run(std::function<std::optional<std::string>()> ready) {
+int WinBackend::run(std::function<void()> ready) {
     running_ = true;
     if (quit_requested_) PostQuitMessage(0);
     PostThreadMessageW(GetCurrentThreadId(), READY_MESSAGE, 0, 0);
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.hwnd == nullptr && message.message == READY_MESSAGE) {
-            if (auto error = ready()) fail(std::move(*error));
+            ready();
             continue;
         }
         TranslateMessage(&message);
@@ -207,7 +198,6 @@ weburl::Expected<int> WinBackend::run(std::function<std::optional<std::string>()
     }
     running_ = false;
     windows_.clear();  // no window outlives the loop
-    if (fatal_) return weburl::Error{*fatal_};
     return exit_code_;
 }
 
@@ -217,9 +207,9 @@ weburl::Expected<int> WinBackend::run(std::function<std::optional<std::string>()
 
 namespace shell {
 
-weburl::Expected<std::unique_ptr<Backend>> make_platform_backend(const BackendSetup& setup) {
+Result<std::unique_ptr<Backend>> make_platform_backend(const BackendSetup& setup) {
     auto backend = std::make_unique<win::WinBackend>(setup);
-    if (auto error = backend->init()) return weburl::Error{*error};
+    if (auto started = backend->init(); !started) return started.error();
     return std::unique_ptr<Backend>(std::move(backend));
 }
 

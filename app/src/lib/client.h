@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "shell/app.h"
-#include "weburl/expected.h"
+#include "shell/result.h"
 #include "weburl/url.h"
 
 namespace ostrelia {
@@ -36,16 +36,21 @@ bool allow_navigation(shell::App& app, const weburl::Url& target, std::string_vi
 // The setup hook: opens the window `main` on the game URL of `game_host`. A game URL that does
 // not parse stops the client with "URL du jeu invalide: ..." as it stands; a window that cannot
 // be built is the platform's to report.
-std::optional<shell::SetupError> setup_game_window(shell::App& app, std::string_view game_host);
+shell::Result<> setup_game_window(shell::App& app, std::string_view game_host);
+
+// The player's words for a failure the platform reports: its description, unless its kind says
+// what failed in the platform's own terms.
+std::string word_failure(const shell::Failure& failure);
 
 // The whole life of the client for `game_host` (GAME_HOST when not given): the exit status, or
-// the message of the failure that ended it (the entry prints it and ends with 101).
-weburl::Expected<int> run_client();
-weburl::Expected<int> run_client(std::string_view game_host);
+// the failure that ended it, its description worded for the player (the entry prints it and ends
+// with 101).
+shell::Result<int> run_client();
+shell::Result<int> run_client(std::string_view game_host);
 
-// Runs `body` on a new thread with a stack of `stack_bytes` and waits for it. The system's
-// description when the thread cannot be created.
-std::optional<std::string> run_on_thread_with_stack(std::size_t stack_bytes,
-                                                    const std::function<void()>& body);
+// Runs `body` on a new thread with a stack of `stack_bytes` and waits for it. A failure with the
+// system's description when the thread cannot be created.
+shell::Result<> run_on_thread_with_stack(std::size_t stack_bytes,
+                                         const std::function<void()>& body);
 
 }  // namespace ostrelia

@@ -18,38 +18,44 @@ constexpr std::size_t CONTEXT_STACK_BYTES = 0x800000;  // 8 MiB
 
 }  // namespace
 
-weburl::Expected<int> run_client() {
+shell::Result<int> run_client() {
     return run_client(GAME_HOST);
 }
 
-weburl::Expected<int> run_client(std::string_view game_host) {
+shell::Result<int> run_client(std::string_view game_host) {
     shell::AppBuilder builder;
     builder.service(std::make_unique<shell::ProcessService>());
     builder.service(std::make_unique<shell::OpenerService>(
         shell::OpenerOptions{.intercept_link_clicks = true}));
     builder.setup(
         [host = std::string(game_host)](shell::App& app) { return setup_game_window(app, host); });
+    builder.failure_wording(word_failure);
 
-    std::optional<weburl::Expected<shell::ClientContext>> context;
+    std::optional<shell::Result<shell::ClientContext>> context;
     const auto build = [&] {
         // An exception must not end the process from the helper thread: it is a failed build.
         try {
             context.emplace(build_client_context());
         } catch (const std::exception& error) {
-            context.emplace(weburl::Error{error.what()});
+            context.emplace(shell::Failure{error.what()});
         }
     };
-    if (auto error = run_on_thread_with_stack(CONTEXT_STACK_BYTES, build)) {
-        return weburl::Error{"unable to create thread with 8MiB stack: " + *error};
+    if (auto ran = run_on_thread_with_stack(CONTEXT_STACK_BYTES, build); !ran) {
+        return shell::Failure{"unable to create thread with 8MiB stack: " +
+                              ran.error().description};
     }
     if (!*context) {
-        return weburl::Error{"la construction du contexte intégré du client a échoué: " +
-                             context->error().description};
+        return shell::Failure{"la construction du contexte intégré du client a échoué: " +
+                              context->error().description};
     }
 
     auto app = builder.build(std::move(**context));
-    if (!app) return weburl::Error{std::string(LAUNCH_FAILURE) + ": " + app.error().description};
-    return (*app)->run();
+    if (!app) {
+        return shell::Failure{std::string(LAUNCH_FAILURE) + ": " + word_failure(app.error())};
+    }
+    auto status = (*app)->run();
+    if (!status) return shell::Failure{word_failure(status.error())};
+    return status;
 }
 
 }  // namespace ostrelia

@@ -6,14 +6,14 @@
 
 namespace ostrelia {
 
-std::optional<shell::SetupError> setup_game_window(shell::App& app, std::string_view game_host) {
+shell::Result<> setup_game_window(shell::App& app, std::string_view game_host) {
     shell::App* handle = &app;
     const std::string game_url =
         "https://" + std::string(game_host) + "/launcher.php?client=native";
     auto url = weburl::parse(game_url);
     if (!url) {
-        return shell::SetupError::reported_as_is(std::string(BAD_GAME_URL) + ": " +
-                                                 url.error().description);
+        return shell::Failure{shell::FailureKind::Worded,
+                              std::string(BAD_GAME_URL) + ": " + url.error().description};
     }
 
     auto window =
@@ -28,8 +28,8 @@ std::optional<shell::SetupError> setup_game_window(shell::App& app, std::string_
                 return allow_navigation(*handle, target, host);
             })
             .build();
-    if (!window) return window.error().description;
-    return std::nullopt;  // the handle goes; the application keeps the window
+    if (!window) return window.error();
+    return {};  // the handle goes; the application keeps the window
 }
 
 }  // namespace ostrelia

@@ -32,20 +32,20 @@ class ThreadAttributes {
 
 }  // namespace
 
-std::optional<std::string> run_on_thread_with_stack(std::size_t stack_bytes,
-                                                    const std::function<void()>& body) {
+shell::Result<> run_on_thread_with_stack(std::size_t stack_bytes,
+                                         const std::function<void()>& body) {
     ThreadAttributes attributes;
-    if (!attributes.get()) return std::string(std::strerror(ENOMEM));
+    if (!attributes.get()) return shell::Failure{std::strerror(ENOMEM)};
     if (int rc = pthread_attr_setstacksize(attributes.get(), stack_bytes); rc != 0) {
-        return std::string(std::strerror(rc));
+        return shell::Failure{std::strerror(rc)};
     }
     pthread_t thread{};
     auto* argument = const_cast<std::function<void()>*>(&body);
     if (int rc = pthread_create(&thread, attributes.get(), run_body, argument); rc != 0) {
-        return std::string(std::strerror(rc));
+        return shell::Failure{std::strerror(rc)};
     }
     pthread_join(thread, nullptr);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace ostrelia

@@ -1,8 +1,8 @@
-# Writes OUTPUT, a C++ file that defines shell::page_api_streams() from the scripts CORE, OPENER
-# and PROCESS, each stored as a brotli stream made with the BROTLI program. Run with cmake -P at
+# Writes OUTPUT, a C++ file that defines shell::page_api_streams() from the scripts CORE, OPENER,
+# PROCESS and BOOKKEEPING, each stored as a brotli stream made with the BROTLI program. Run with cmake -P at
 # build time.
 set(body "")
-foreach(name CORE OPENER PROCESS)
+foreach(name CORE OPENER PROCESS BOOKKEEPING)
   set(stream "${OUTPUT}.${name}.br")
   execute_process(COMMAND "${BROTLI}" --best --force --output=${stream} "${${name}}"
                   RESULT_VARIABLE failed)
@@ -30,8 +30,8 @@ namespace shell {
 namespace {
 ${body}}  // namespace
 
-std::array<std::span<const std::uint8_t>, 3> page_api_streams() {
-    return {CORE_STREAM, OPENER_STREAM, PROCESS_STREAM};
+std::array<std::span<const std::uint8_t>, 4> page_api_streams() {
+    return {CORE_STREAM, OPENER_STREAM, PROCESS_STREAM, BOOKKEEPING_STREAM};
 }
 
 }  // namespace shell

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "shell/page_call.h"
+#include "shell/result.h"
 #include "weburl/glob.h"
 #include "weburl/url_pattern.h"
 
@@ -44,14 +46,6 @@ struct AccessTables {
     bool app_commands_declared = false;
 };
 
-// Who is calling, as the back end (never the page) establishes it.
-struct CallOrigin {
-    bool local = false;
-    std::string url;  // the calling document's full address when not local
-    static CallOrigin Local() { return {true, {}}; }
-    static CallOrigin Remote(std::string url) { return {false, std::move(url)}; }
-};
-
 struct PageCallDecision {
     enum class Outcome {
         Allowed,    // grants apply; the call goes to the service with `scopes`
@@ -69,12 +63,18 @@ struct PageCallDecision {
 inline constexpr std::string_view CHANNEL_FETCH_COMMAND = "plugin:__channel__|fetch";
 
 PageCallDecision authorize_page_call(const AccessTables& tables, std::string_view command,
-                                     std::string_view window_label, std::string_view webview_label,
-                                     const CallOrigin& caller);
+                                     const PageCaller& caller);
 
 // Builds the remote caller from pattern text, completing an absent or empty query and hash and an
-// absent, empty or "/" path with "*". An Error when the pattern does not parse.
-weburl::Expected<RemoteCaller> make_remote_caller(std::string_view pattern_text);
+// absent, empty or "/" path with "*". A failure when the pattern does not parse.
+Result<RemoteCaller> make_remote_caller(std::string_view pattern_text);
+
+// A command name of the form "plugin:<service>|<command>", both parts non-empty, one "|".
+struct PluginCommand {
+    std::string_view service;
+    std::string_view command;
+};
+std::optional<PluginCommand> split_plugin_command(std::string_view full);
 
 // Every service's permissions, carried whole for platforms that grant at run time.
 struct PermissionEntry {

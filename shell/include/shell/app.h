@@ -1,42 +1,34 @@
 #pragma once
-// The application: described with builder-style calls, built from the context, then run.
+// The application: described with builder-style calls, built from the context, then run. It
+// decides the run's life: the last window closed ends it with 0, a failure (setup, web engine)
+// ends it with that failure, which the entry reports with status 101.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "shell/backend.h"
 #include "shell/context.h"
 #include "shell/page_call_router.h"
+#include "shell/result.h"
 #include "shell/service.h"
 #include "shell/window.h"
-#include "weburl/expected.h"
 
 namespace shell {
 
 class App;
 
-// Why a setup hook stopped the application. The platform reports it after "Failed to setup app:
-// error encountered during setup hook: ", unless the hook's own message is to be reported as it
-// stands (a failure of the hook's own logic rather than of something it asked the platform for).
-struct SetupError {
-    std::string description;
-    bool as_is = false;
-    // Implicit, so that a hook may answer a plain description.
-    SetupError(std::string text) : description(std::move(text)) {}
-    static SetupError reported_as_is(std::string text) {
-        SetupError error(std::move(text));
-        error.as_is = true;
-        return error;
-    }
-};
+// Runs once on the main thread when the event loop is ready; a failure stops the application.
+// The platform reports it after "Failed to setup app: error encountered during setup hook: ",
+// unless its kind is FailureKind::Worded (the hook's own message, reported as it stands).
+using SetupHook = std::function<Result<>(App& app)>;
 
-// Runs once on the main thread when the event loop is ready; an error stops the application.
-using SetupHook = std::function<std::optional<SetupError>(App& app)>;
+// How the client words a failure for the player; used where the platform must report one itself
+// (the web engine aborting the process). By default, the failure's description.
+using FailureWording = std::function<std::string(const Failure& failure)>;
 
 class AppBuilder {
   public:
@@ -44,23 +36,23 @@ class AppBuilder {
     // replaces an earlier one.
     AppBuilder& service(std::unique_ptr<Service> service);
     AppBuilder& setup(SetupHook hook);
+    AppBuilder& failure_wording(FailureWording wording);
 
-    // Creates the back end (event loop, web engine) and initialises the services. The Error
-    // describes what failed.
-    weburl::Expected<std::unique_ptr<App>> build(ClientContext context);
-    weburl::Expected<std::unique_ptr<App>> build(ClientContext context,
-                                                 const BackendFactory& factory);
+    // Creates the back end (event loop, web engine) and initialises the services.
+    Result<std::unique_ptr<App>> build(ClientContext context);
+    Result<std::unique_ptr<App>> build(ClientContext context, const BackendFactory& factory);
 
   private:
     std::vector<std::unique_ptr<Service>> services_;
     SetupHook setup_;
+    FailureWording wording_;
 };
 
-class App {
+class App final : private BackendEvents {
   public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
-    ~App();
+    ~App() override;
 
     // A registered service by key, or null.
     Service* service(std::string_view key) const;
@@ -75,17 +67,22 @@ class App {
         return WindowBuilder(*this, std::move(label), std::move(url));
     }
 
-    // Runs the event loop: the exit status, or the Error that ended the application (the setup
-    // hook's, prefixed "Failed to setup app: error encountered during setup hook: " unless it is
-    // to be reported as is).
-    weburl::Expected<int> run();
+    // Runs the event loop: the exit status (0 once the last window is closed, the code of
+    // ServiceHost::exit), or the failure that ended the application.
+    Result<int> run();
 
   private:
     friend class AppBuilder;
     friend class WindowBuilder;
     App() = default;
-    std::optional<std::string> open_window(const WindowSpec& window_spec);
+    Result<> open_window(const WindowSpec& window_spec);
     std::vector<std::string> all_frame_scripts() const;
+    void ready();
+    void fail(Failure failure);
+
+    void window_closed(std::string_view label) override;
+    void engine_failed(Failure failure) override;
+    [[noreturn]] void engine_failed_fatally(Failure failure) override;
 
     std::unique_ptr<ClientContext>
         context_;  // fixed address: the back end and router keep references
@@ -93,7 +90,9 @@ class App {
     std::unique_ptr<PageCallRouter> router_;
     std::unique_ptr<Backend> backend_;
     SetupHook setup_;
-    std::vector<std::string> window_labels_;
+    FailureWording wording_;
+    std::vector<std::string> window_labels_;  // the open windows
+    std::optional<Failure> failure_;          // what ended the run, when something failed
 };
 
 }  // namespace shell

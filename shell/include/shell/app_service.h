@@ -10,8 +10,8 @@ namespace shell {
 class AppService final : public Service {
   public:
     std::string_view key() const override { return "app"; }
-    std::optional<std::string> initialize(ServiceHost&) override { return std::nullopt; }
-    CommandOutcome invoke(const CommandCall& call) override;
+    Result<> initialize(ServiceHost&) override { return {}; }
+    CommandResult invoke(const CommandCall& call) override;
 };
 
 }  // namespace shell

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/local_requester.h"
+
 namespace shell {
 
 // The placeholder tokens that local pages carry in nonce attributes; replaced on every response.
@@ -69,11 +71,34 @@ std::string asset_key_for_path(std::string_view request_path);
 HttpResponse plain_response(int status, std::string reason);
 std::string_view content_type_for_key(std::string_view key);
 
+// The client's private local origin: a scheme of its own with one host. A back end registers the
+// scheme with its engine and hands every request of it to LocalAssetServer::answer.
+inline constexpr std::string_view LOCAL_SCHEME = "ostrelia";
+inline constexpr std::string_view LOCAL_HOST = "localhost";
+// The origin's root, where the launcher page is served.
+inline constexpr std::string_view LOCAL_ROOT_URL = "ostrelia://localhost/";
+
+// Whether an address is on the local origin: the scheme and host exactly (no port, no user
+// information, no other host), any path.
+bool is_local_origin_url(std::string_view url);
+
+// One request of the engine for the local origin, whole.
+struct LocalRequest {
+    std::string_view method;
+    std::string_view url;  // the full address
+    // Who asks, where the engine tells; a request of anyone but the origin itself is refused.
+    std::optional<LocalRequester> requester;
+};
+
 // Serves the table: HTML pages get the policy header with their hashes and fresh nonces.
 class LocalAssetServer {
   public:
     LocalAssetServer(const AssetTable& table, std::string policy,
                      NonceSource nonces = system_nonce_source());
+    // GET and HEAD (no body) of the local origin are served; an address of another authority is
+    // a 404, a requester other than the origin a 403, another method a 405.
+    HttpResponse answer(const LocalRequest& request) const;
+    // The answer to a GET of `request_path` (still percent-encoded; a query is ignored).
     HttpResponse serve(std::string_view request_path) const;
 
   private:

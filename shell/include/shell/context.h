@@ -11,14 +11,14 @@
 #include "shell/access.h"
 #include "shell/assets.h"
 #include "shell/load_failure.h"
-#include "weburl/expected.h"
+#include "shell/result.h"
 
 namespace shell {
 
 struct SemVer {
     std::uint64_t major = 0, minor = 0, patch = 0;
     std::string pre_release, build;
-    static weburl::Expected<SemVer> parse(std::string_view text);
+    static Result<SemVer> parse(std::string_view text);
     friend bool operator==(const SemVer&, const SemVer&) = default;
 };
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "shell/access.h"
 #include "weburl/url.h"
 
 namespace shell {
@@ -56,9 +55,5 @@ NavigationAnswer answer_navigation(const NavigationRequest& request,
 // Whether the engine shows `target` without a request, so that no request of it ever meets a
 // back end's main-frame hook: about:, data:, blob: and javascript: addresses.
 bool shown_without_request(std::string_view target);
-
-// The caller of a page call, from the address of the calling frame's document as the web engine
-// knows it natively: Local on the local origin's scheme, otherwise Remote with the full address.
-CallOrigin call_origin_for_document(std::string_view document_url, std::string_view local_scheme);
 
 }  // namespace shell

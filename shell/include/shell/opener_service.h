@@ -38,21 +38,18 @@ class OpenerService final : public Service {
     explicit OpenerService(OpenerOptions options = {}) : options_(options) {}
 
     std::string_view key() const override { return "opener"; }
-    std::optional<std::string> initialize(ServiceHost& host) override;
+    Result<> initialize(ServiceHost& host) override;
     std::vector<std::string> page_scripts() const override;
-    CommandOutcome invoke(const CommandCall& call) override;
+    CommandResult invoke(const CommandCall& call) override;
 
     // The native operation for the client's own code (the navigation policy): no scope applies.
-    // An error description, or nothing on success.
-    std::optional<std::string> open_url(std::string_view url,
-                                        std::optional<std::string_view> with = std::nullopt);
+    Result<> open_url(std::string_view url, std::optional<std::string_view> with = std::nullopt);
 
     const OpenerOptions& options() const { return options_; }
 
   private:
-    CommandOutcome open_url_command(const CommandCall& call);
-    CommandOutcome open_path_command(const CommandCall& call);
-    CommandOutcome reveal_command(const CommandCall& call);
+    CommandResult open_command(const CommandCall& call, std::string_view field);
+    CommandResult reveal_command(const CommandCall& call);
 
     OpenerOptions options_;
     ServiceHost* host_ = nullptr;

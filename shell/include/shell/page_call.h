@@ -1,10 +1,13 @@
 #pragma once
-// The page-to-native call layer: what a back end hands over for each message a page sends.
+// The page-to-native call layer: who calls, what a back end hands over for each message a page
+// sends, and the reply it hands back.
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
-#include "shell/access.h"
+#include "shell/result.h"
 
 namespace shell {
 
@@ -15,24 +18,54 @@ namespace shell {
 //
 // `text` is the message the page sends, handed over unparsed as PageCallRequest::payload:
 //     {"cmd": "plugin:process|exit", "args": {"code": 3}}
-// ("args" may be absent, then it counts as {}). The promise resolves with the reply text built
-// from PageCallReply(ok, json):
+// ("args" may be absent, then it counts as {}). The promise resolves with the reply text
+// (page_call_reply_text):
 //     {"ok": true, "value": <json>}    or    {"ok": false, "error": <json>}
 // and is rejected (with an Error) only when the transport itself fails (the view went away).
 // The function must tell native code which frame sent the text; the text never says who sent it.
+// A back end without a web-process extension builds the function from PAGE_CALL_BOOKKEEPING_SCRIPT
+// (shell/page_api.h).
 
-// One message from a page. The back end fills in who sent it from what it knows natively (the
-// frame's window, web view and document address); nothing in `payload` can change that.
-struct PageCallRequest {
+// The document a call comes from: Local for the client's own origin, otherwise the document's
+// full address. An empty address speaks for nobody: no grant matches it.
+struct CallOrigin {
+    bool local = false;
+    std::string url;
+    static CallOrigin Local() { return {true, {}}; }
+    static CallOrigin Remote(std::string url) { return {false, std::move(url)}; }
+};
+
+// What the back end knows natively, never from the page, of the frame that sent a message.
+struct CallingDocument {
+    std::string_view address;    // the document's full address as the web engine knows it
+    bool opaque_origin = false;  // sandboxed: whatever its address, it is of no origin
+};
+
+// Who calls: the window and web view the frame belongs to, and the document.
+struct PageCaller {
     std::string window_label;
     std::string webview_label;
     CallOrigin origin;
+};
+
+// Local when the document is on `local_scheme`; a document with an opaque origin speaks for no
+// address; any other document speaks for its full address.
+CallOrigin call_origin(const CallingDocument& document, std::string_view local_scheme);
+PageCaller page_caller(std::string_view window_label, std::string_view webview_label,
+                       const CallingDocument& document, std::string_view local_scheme);
+
+// One message from a page. Nothing in `payload` can change who sent it.
+struct PageCallRequest {
+    PageCaller caller;
     std::string payload;  // the page's message text, unparsed
 };
 
-// The answer to the page: `ok` resolves its promise with `json` (a JSON text), otherwise the
-// promise is rejected with it. Called at most once.
-using PageCallReply = std::function<void(bool ok, std::string json)>;
+// The reply text for the page: a value resolves its promise with {"ok":true,"value":…}, a failure
+// with {"ok":false,"error":"<description>"}.
+std::string page_call_reply_text(const Result<nlohmann::json>& result);
+
+// Hands the reply text to the page; called exactly once per request.
+using PageCallReply = std::function<void(std::string reply_text)>;
 
 // What a back end delivers page messages to.
 class PageCallSink {

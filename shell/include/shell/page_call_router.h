@@ -38,8 +38,4 @@ class PageCallRouter final : public PageCallSink {
     std::map<std::string, Service*, std::less<>> services_;
 };
 
-// Splits "plugin:<service>|<command>"; false when the name has another form.
-bool split_plugin_command(std::string_view full, std::string_view& service,
-                          std::string_view& command);
-
 }  // namespace shell

@@ -8,33 +8,29 @@
 #include <vector>
 
 #include "shell/access.h"
+#include "shell/result.h"
 
 namespace shell {
 
 // The platform's native operations that services build on. Each back end implements it; all calls
-// come on the main thread. An error is a description; nothing here throws.
+// come on the main thread. Nothing here throws.
 class ServiceHost {
   public:
     virtual ~ServiceHost() = default;
     // Ends the event loop; the process then exits with `code`.
     virtual void exit(int code) = 0;
     // Starts a new instance of the executable, then ends this one with status 0.
-    virtual std::optional<std::string> restart() = 0;
+    virtual Result<> restart() = 0;
     // Hands a URL or a path to the system's default handler, or to the program `with`.
-    virtual std::optional<std::string> open_with_system(std::string_view target,
-                                                        std::optional<std::string_view> with) = 0;
+    virtual Result<> open_with_system(std::string_view target,
+                                      std::optional<std::string_view> with) = 0;
     // Shows the items in the system file manager.
-    virtual std::optional<std::string> reveal_in_file_manager(
-        const std::vector<std::string>& paths) = 0;
+    virtual Result<> reveal_in_file_manager(const std::vector<std::string>& paths) = 0;
 };
 
-// The answer of a page command: a JSON value, or an error text for the page.
-struct CommandOutcome {
-    bool ok = true;
-    nlohmann::json value;
-    static CommandOutcome success(nlohmann::json v = nullptr) { return {true, std::move(v)}; }
-    static CommandOutcome failure(std::string error) { return {false, std::move(error)}; }
-};
+// The answer of a page command: a JSON value, or a failure whose description is the error text
+// for the page.
+using CommandResult = Result<nlohmann::json>;
 
 // An already authorized page command, with the scopes that the grants and the service give it.
 struct CommandCall {
@@ -49,11 +45,11 @@ class Service {
     // The service key as pages name it: "process" for "plugin:process|exit".
     virtual std::string_view key() const = 0;
     // Called once while the application is built, before any window exists.
-    virtual std::optional<std::string> initialize(ServiceHost& host) = 0;
+    virtual Result<> initialize(ServiceHost& host) = 0;
     // Scripts the service installs at the start of every page of every window.
     virtual std::vector<std::string> page_scripts() const { return {}; }
     // Runs a page command. Unknown commands and bad arguments are failures, never crashes.
-    virtual CommandOutcome invoke(const CommandCall& call) = 0;
+    virtual CommandResult invoke(const CommandCall& call) = 0;
 };
 
 }  // namespace shell

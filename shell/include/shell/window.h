@@ -7,7 +7,7 @@
 
 #include "shell/geometry.h"
 #include "shell/navigation.h"
-#include "weburl/expected.h"
+#include "shell/result.h"
 #include "weburl/url.h"
 
 namespace shell {
@@ -50,8 +50,8 @@ class WindowBuilder {
     WindowBuilder& initialization_script_for_main_frame(std::string script);
     WindowBuilder& on_navigation(NavigationHandler handler);
 
-    // An Error when the label is empty or taken, or the back end cannot build the window.
-    weburl::Expected<WindowHandle> build();
+    // A failure when the label is empty or taken, or the back end cannot build the window.
+    Result<WindowHandle> build();
 
     const WindowSpec& window_spec() const { return spec_; }
 

@@ -112,7 +112,7 @@ struct App {
     bool hold_handover = false;
     std::vector<std::string> transitions;
     std::vector<std::string> navigations;
-    std::vector<std::string> served;  // request paths the local origin answered
+    std::vector<std::string> served;  // addresses the local origin answered
 };
 
 void reply(const std::string& json) {
@@ -251,7 +251,7 @@ gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyD
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string target = uri ? uri : "";
     app->navigations.push_back(target);
-    if (app->hold_handover && !shell::gtk::is_local_origin_uri(target) && app->held == nullptr) {
+    if (app->hold_handover && !shell::is_local_origin_url(target) && app->held == nullptr) {
         app->held = WEBKIT_POLICY_DECISION(g_object_ref(decision));
         app->held_uri = target;
         return TRUE;
@@ -287,10 +287,11 @@ int main(int argc, char** argv) {
     App app;
     app.hold_handover = options.hold_handover;
     WebKitWebContext* web_context = webkit_web_context_get_default();
-    shell::gtk::register_local_origin(web_context, [&server, &app](std::string_view path) {
-        app.served.emplace_back(path);
-        return server.spoil(server.server().serve(path));
-    });
+    shell::gtk::register_local_origin(web_context,
+                                      [&server, &app](const shell::LocalRequest& request) {
+                                          app.served.emplace_back(request.url);
+                                          return server.spoil(server.server().answer(request));
+                                      });
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_in_world(content, "launcherView",
@@ -317,7 +318,7 @@ int main(int argc, char** argv) {
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, &app);
 
-    webkit_web_view_load_uri(app.view, std::string(shell::gtk::LOCAL_ROOT_URL).c_str());
+    webkit_web_view_load_uri(app.view, std::string(shell::LOCAL_ROOT_URL).c_str());
     reply("{\"ready\":true}");
     gtk_main();
     g_io_channel_unref(input);

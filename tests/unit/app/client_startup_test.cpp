@@ -21,6 +21,7 @@ TEST(NativeMarker, IsTheExactText) {
 // The application stays alive in `app`: the window's handler holds a handle to it.
 std::optional<std::string> run_setup(FakeBackendState& state, std::string_view host,
                                      std::unique_ptr<shell::App>& app_out) {
+    state.in_loop = [](shell::BackendEvents& events) { events.window_closed("main"); };
     shell::AppBuilder builder;
     builder.service(std::make_unique<shell::OpenerService>(
         shell::OpenerOptions{.intercept_link_clicks = true}));
@@ -68,23 +69,52 @@ TEST(SetupGameWindow, AGameHostThatDoesNotParseStopsWithItsMessage) {
 TEST(StackThread, RunsTheBodyWithTheStackAsked) {
     std::thread::id body_thread;
     bool ran = false;
-    auto error = run_on_thread_with_stack(0x800000, [&] {
+    auto ran_there = run_on_thread_with_stack(0x800000, [&] {
         ran = true;
         body_thread = std::this_thread::get_id();
         volatile char big[6 * 1024 * 1024];  // more than a default 1 MiB stack holds
         big[0] = 1;
         big[sizeof big - 1] = 2;
     });
-    EXPECT_EQ(error, std::nullopt);
+    EXPECT_TRUE(ran_there);
     EXPECT_TRUE(ran);
     EXPECT_NE(body_thread, std::this_thread::get_id());
 }
 
 TEST(StackThread, AnImpossibleStackIsAnError) {
     bool ran = false;
-    auto error = run_on_thread_with_stack(1, [&] { ran = true; });
-    EXPECT_TRUE(error.has_value());
+    auto ran_there = run_on_thread_with_stack(1, [&] { ran = true; });
+    ASSERT_FALSE(ran_there);
+    EXPECT_FALSE(ran_there.error().description.empty());
     EXPECT_FALSE(ran);
+}
+
+// The platform's neutral reports, in the player's words.
+TEST(WordFailure, EachKind) {
+    using shell::Failure;
+    using Kind = shell::FailureKind;
+    Failure searched_too{Kind::EngineModuleMissing, "m.so"};
+    searched_too.where = "../lib/x";
+    const std::pair<Failure, const char*> cases[] = {
+        {Failure{"service opener: no table"}, "service opener: no table"},
+        {Failure{Kind::Worded, "URL du jeu invalide: x"}, "URL du jeu invalide: x"},
+        {Failure{Kind::NoDisplay, "GTK: no usable display (DISPLAY)"},
+         "GTK ne peut pas s'initialiser: aucun affichage utilisable (DISPLAY)"},
+        {Failure{Kind::ExecutableFolderUnknown}, "le dossier de l'exécutable est inconnu"},
+        {Failure{Kind::EngineModuleMissing, "ostrelia-webext.so"},
+         "le module ostrelia-webext.so manque à côté de l'exécutable"},
+        {searched_too, "le module m.so manque à côté de l'exécutable et dans ../lib/x"},
+        {Failure{Kind::WebProcessCrashed}, "le moteur web s'est arrêté: le processus web a planté"},
+        {Failure{Kind::WebProcessOutOfMemory},
+         "le moteur web s'est arrêté: le processus web a dépassé sa limite de mémoire"},
+        {Failure{Kind::WebProcessTerminated},
+         "le moteur web s'est arrêté: le processus web a été arrêté"},
+        {Failure{Kind::WebProcessStopped},
+         "le moteur web s'est arrêté: le processus web s'est arrêté"},
+        {Failure{Kind::EngineFatalError, "WebKit: cannot start the network process"},
+         "le moteur web s'est arrêté: WebKit: cannot start the network process"},
+    };
+    for (const auto& [failure, words] : cases) EXPECT_EQ(word_failure(failure), words);
 }
 
 }  // namespace

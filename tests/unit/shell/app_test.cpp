@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,18 +18,25 @@ class RecordingService final : public Service {
                      std::optional<std::string> error = {})
         : key_(std::move(key)), log_(log), error_(std::move(error)) {}
     std::string_view key() const override { return key_; }
-    std::optional<std::string> initialize(ServiceHost&) override {
+    Result<> initialize(ServiceHost&) override {
         log_.push_back("init " + key_);
-        return error_;
+        if (error_) return Failure{*error_};
+        return {};
     }
     std::vector<std::string> page_scripts() const override { return {"script of " + key_}; }
-    CommandOutcome invoke(const CommandCall&) override { return CommandOutcome::success(); }
+    CommandResult invoke(const CommandCall&) override { return nlohmann::json(); }
 
   private:
     std::string key_;
     std::vector<std::string>& log_;
     std::optional<std::string> error_;
 };
+
+Result<> open_main_window(App& app) {
+    auto window = app.window("main", *weburl::parse("about:blank")).build();
+    if (!window) return window.error();
+    return {};
+}
 
 ClientContext context_with_page_api() {
     ClientContext context;
@@ -41,11 +50,11 @@ TEST(App, InitialisesServicesInOrderThenRunsTheSetupHook) {
     AppBuilder builder;
     builder.service(std::make_unique<RecordingService>("process", log))
         .service(std::make_unique<RecordingService>("opener", log))
-        .setup([&](App& app) -> std::optional<std::string> {
+        .setup([&](App& app) -> Result<> {
             log.push_back("setup");
             EXPECT_NE(app.service("opener"), nullptr);
             EXPECT_EQ(app.service("missing"), nullptr);
-            return std::nullopt;
+            return {};
         });
     auto app = builder.build(context_with_page_api(), fake_backend_factory(state));
     ASSERT_TRUE(app) << app.error().description;
@@ -69,18 +78,18 @@ TEST(App, AServiceThatFailsStopsTheBuild) {
 
 TEST(App, ABackendThatCannotStartStopsTheBuild) {
     AppBuilder builder;
-    auto app = builder.build(ClientContext{},
-                             [](const BackendSetup&) -> weburl::Expected<std::unique_ptr<Backend>> {
-                                 return weburl::Error{"no display"};
-                             });
+    auto app =
+        builder.build(ClientContext{}, [](const BackendSetup&) -> Result<std::unique_ptr<Backend>> {
+            return Failure{FailureKind::NoDisplay, "no display"};
+        });
     ASSERT_FALSE(app);
-    EXPECT_EQ(app.error().description, "no display");
+    EXPECT_EQ(app.error().kind, FailureKind::NoDisplay);
 }
 
 TEST(App, SetupHookErrorsArePrefixed) {
     FakeBackendState state;
     AppBuilder builder;
-    builder.setup([](App&) -> std::optional<std::string> { return std::string("boom"); });
+    builder.setup([](App&) -> Result<> { return Failure{"boom"}; });
     auto app = builder.build(ClientContext{}, fake_backend_factory(state));
     ASSERT_TRUE(app);
     auto status = (*app)->run();
@@ -92,8 +101,8 @@ TEST(App, SetupHookErrorsArePrefixed) {
 TEST(App, SetupHookErrorsReportedAsIsKeepTheirText) {
     FakeBackendState state;
     AppBuilder builder;
-    builder.setup([](App&) -> std::optional<SetupError> {
-        return SetupError::reported_as_is("own message: why");
+    builder.setup([](App&) -> Result<> {
+        return Failure{FailureKind::Worded, "own message: why"};
     });
     auto app = builder.build(ClientContext{}, fake_backend_factory(state));
     ASSERT_TRUE(app);
@@ -107,7 +116,7 @@ TEST(App, WindowsGetEveryPageScriptAndUniqueLabels) {
     FakeBackendState state;
     AppBuilder builder;
     builder.service(std::make_unique<RecordingService>("opener", log));
-    builder.setup([](App& app) -> std::optional<std::string> {
+    builder.setup([](App& app) -> Result<> {
         auto first = app.window("main", *weburl::parse("https://example.com/"))
                          .title("T")
                          .inner_size(10, 20)
@@ -123,7 +132,7 @@ TEST(App, WindowsGetEveryPageScriptAndUniqueLabels) {
             EXPECT_EQ(again.error().description, "a window with the label `main` already exists");
         }
         EXPECT_FALSE(app.window("", *weburl::parse("about:blank")).build());
-        return std::nullopt;
+        return {};
     });
     auto app = builder.build(context_with_page_api(), fake_backend_factory(state));
     ASSERT_TRUE(app);
@@ -148,10 +157,7 @@ TEST(App, PageApiOffLeavesOnlyServiceScripts) {
     context.config.page_api = false;
     AppBuilder builder;
     builder.service(std::make_unique<RecordingService>("opener", log));
-    builder.setup([](App& app) -> std::optional<std::string> {
-        auto w = app.window("main", *weburl::parse("about:blank")).build();
-        return w ? std::nullopt : std::optional<std::string>(w.error().description);
-    });
+    builder.setup(open_main_window);
     auto app = builder.build(std::move(context), fake_backend_factory(state));
     ASSERT_TRUE(app);
     ASSERT_TRUE((*app)->run());
@@ -162,16 +168,96 @@ TEST(App, AWindowTheBackEndCannotBuildIsAnError) {
     FakeBackendState state;
     state.open_error = "web view unavailable";
     AppBuilder builder;
-    builder.setup([](App& app) -> std::optional<std::string> {
-        auto w = app.window("main", *weburl::parse("about:blank")).build();
-        return w ? std::nullopt : std::optional<std::string>(w.error().description);
-    });
+    builder.setup(open_main_window);
     auto app = builder.build(ClientContext{}, fake_backend_factory(state));
     ASSERT_TRUE(app);
     auto status = (*app)->run();
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().description,
               "Failed to setup app: error encountered during setup hook: web view unavailable");
+}
+
+// What ends a run, told by the back end's events.
+struct LifecycleCase {
+    const char* name;
+    std::vector<const char*> extra_windows;
+    std::function<void(BackendEvents&)> in_loop;
+    std::optional<int> status;           // a status, or else:
+    std::optional<FailureKind> failure;  // a failure of this kind
+};
+
+TEST(App, DecidesWhatEndsTheRun) {
+    const LifecycleCase cases[] = {
+        {"the last window closed", {}, [](BackendEvents& e) { e.window_closed("main"); }, 0, {}},
+        {"one of two windows closed: the loop runs on, the back end's code stands",
+         {"second"},
+         [](BackendEvents& e) { e.window_closed("second"); },
+         7,
+         {}},
+        {"both of two windows closed",
+         {"second"},
+         [](BackendEvents& e) {
+             e.window_closed("second");
+             e.window_closed("main");
+         },
+         0,
+         {}},
+        {"the web engine failed",
+         {},
+         [](BackendEvents& e) { e.engine_failed(Failure{FailureKind::WebProcessCrashed}); },
+         {},
+         FailureKind::WebProcessCrashed},
+        {"the first failure counts",
+         {},
+         [](BackendEvents& e) {
+             e.engine_failed(Failure{FailureKind::WebProcessOutOfMemory});
+             e.window_closed("main");
+             e.engine_failed(Failure{FailureKind::WebProcessCrashed});
+         },
+         {},
+         FailureKind::WebProcessOutOfMemory},
+    };
+    for (const auto& c : cases) {
+        FakeBackendState state;
+        state.exit_code = 7;
+        state.in_loop = c.in_loop;
+        AppBuilder builder;
+        builder.setup([&](App& app) -> Result<> {
+            if (auto opened = open_main_window(app); !opened) return opened;
+            for (const char* label : c.extra_windows) {
+                if (auto w = app.window(label, *weburl::parse("about:blank")).build(); !w) {
+                    return w.error();
+                }
+            }
+            return {};
+        });
+        auto app = builder.build(ClientContext{}, fake_backend_factory(state));
+        ASSERT_TRUE(app) << c.name;
+        auto status = (*app)->run();
+        if (c.status) {
+            ASSERT_TRUE(status) << c.name;
+            EXPECT_EQ(*status, *c.status) << c.name;
+        } else {
+            ASSERT_FALSE(status) << c.name;
+            EXPECT_EQ(status.error().kind, *c.failure) << c.name;
+            EXPECT_EQ(state.quit_code, 101) << c.name;
+        }
+    }
+}
+
+TEST(App, AnEngineThatCannotGoOnEndsTheProcessWithTheClientsWordsAnd101) {
+    const auto run_until_fatal = [] {
+        FakeBackendState state;
+        state.in_loop = [](BackendEvents& e) {
+            e.engine_failed_fatally(Failure{FailureKind::EngineFatalError, "WebKit: no process"});
+        };
+        AppBuilder builder;
+        builder.failure_wording(
+            [](const Failure& failure) { return "worded: " + failure.description; });
+        auto app = builder.build(ClientContext{}, fake_backend_factory(state));
+        (void)(*app)->run();
+    };
+    EXPECT_EXIT(run_until_fatal(), ::testing::ExitedWithCode(101), "worded: WebKit: no process");
 }
 
 }  // namespace

@@ -64,11 +64,11 @@ TEST(AppService, AnswersBundleTypeAndRefusesOtherCommands) {
     const std::vector<const shell::ServiceScope*> scopes;
 
     const auto kind = service.invoke({"bundle_type", args, scopes});
-    EXPECT_TRUE(kind.ok);
-    EXPECT_TRUE(kind.value.is_null());
+    ASSERT_TRUE(kind);
+    EXPECT_TRUE(kind->is_null());
 
     const auto other = service.invoke({"name", args, scopes});
-    EXPECT_FALSE(other.ok);
+    EXPECT_FALSE(other);
 }
 
 }  // namespace

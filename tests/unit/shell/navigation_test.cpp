@@ -131,32 +131,5 @@ TEST(ShownWithoutRequest, BySchemeOnly) {
     }
 }
 
-TEST(CallOrigin, FromTheFramesDocumentAddress) {
-    struct Case {
-        const char* url;
-        bool local;
-    };
-    const Case cases[] = {
-        {"ostrelia://localhost/", true},
-        {"ostrelia://localhost/index.html?x#y", true},
-        {"OSTRELIA://localhost/", true},  // schemes are case-insensitive
-        {"https://ostrelia.tolva.fr/launcher.php?client=native", false},
-        {"https://localhost/", false},
-        {"ostrelia-x://localhost/", false},
-        {"about:blank", false},
-        {"", false},
-        {"garbage", false},
-    };
-    for (const auto& c : cases) {
-        const CallOrigin origin = call_origin_for_document(c.url, "ostrelia");
-        EXPECT_EQ(origin.local, c.local) << c.url;
-        EXPECT_EQ(origin.url, c.local ? std::string() : std::string(c.url)) << c.url;
-    }
-}
-
-TEST(CallOrigin, NoLocalSchemeMeansAlwaysRemote) {
-    EXPECT_FALSE(call_origin_for_document("ostrelia://localhost/", "").local);
-}
-
 }  // namespace
 }  // namespace shell

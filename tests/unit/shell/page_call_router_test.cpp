@@ -45,8 +45,8 @@ struct Reply {
 class RouterTest : public ::testing::Test {
   protected:
     RouterTest() : router(tables) {
-        EXPECT_FALSE(process.initialize(host));
-        EXPECT_FALSE(opener.initialize(host));
+        EXPECT_TRUE(process.initialize(host));
+        EXPECT_TRUE(opener.initialize(host));
         router.add_service(process);
         router.add_service(opener);
     }
@@ -54,11 +54,12 @@ class RouterTest : public ::testing::Test {
     Reply send(const std::string& payload, CallOrigin origin = CallOrigin::Remote(GAME_PAGE),
                const char* window = "main") {
         Reply reply;
-        router.handle_page_call({window, window, std::move(origin), payload},
-                                [&](bool ok, std::string json) {
+        router.handle_page_call({{window, window, std::move(origin)}, payload},
+                                [&](std::string text) {
                                     ++reply.calls;
-                                    reply.ok = ok;
-                                    reply.value = nlohmann::json::parse(json);
+                                    const auto envelope = nlohmann::json::parse(text);
+                                    reply.ok = envelope.at("ok").get<bool>();
+                                    reply.value = envelope.at(reply.ok ? "value" : "error");
                                 });
         EXPECT_EQ(reply.calls, 1) << payload;
         return reply;
@@ -140,7 +141,7 @@ TEST_F(RouterTest, TheCallerIsWhatTheBackEndSaysNotWhatThePageWrites) {
                              std::string(GAME_PAGE) + R"(","window":"main"})";
     for (const char* url :
          {"https://evil.test/", "https://sub.ostrelia.tolva.fr/", "http://ostrelia.tolva.fr/",
-          "about:blank", "https://ostrelia.tolva.fr.evil/"}) {
+          "about:blank", "https://ostrelia.tolva.fr.evil/", ""}) {
         expect_refusal(send(exit, CallOrigin::Remote(url)), "plugin:process|exit");
     }
     expect_refusal(send(exit, CallOrigin::Local(), "other"), "plugin:process|exit");
@@ -186,16 +187,16 @@ TEST(RouterScopes, TheOpenerScopeTravelsWithEachCall) {
     tables.grants["plugin:opener|open_url"].push_back(grant(shell::LocalCaller{}));
     FakeServiceHost host;
     shell::OpenerService opener;
-    ASSERT_FALSE(opener.initialize(host));
+    ASSERT_TRUE(opener.initialize(host));
     shell::PageCallRouter router(tables);
     router.add_service(opener);
 
     auto call = [&](const char* url) {
         bool ok = false;
         router.handle_page_call(
-            {"main", "main", CallOrigin::Local(),
+            {{"main", "main", CallOrigin::Local()},
              std::string(R"({"cmd":"plugin:opener|open_url","args":{"url":")") + url + "\"}}"},
-            [&](bool result, std::string) { ok = result; });
+            [&](std::string text) { ok = nlohmann::json::parse(text).at("ok").get<bool>(); });
         return ok;
     };
     EXPECT_TRUE(call("https://example.com/a?b#c"));
@@ -212,20 +213,64 @@ TEST(RouterServices, AGrantedCommandOfAServiceThatIsNotRegisteredDoesNotExist) {
     shell::PageCallRouter router(tables);
     std::string answer;
     router.handle_page_call(
-        {"main", "main", CallOrigin::Local(), R"({"cmd":"plugin:window|set_title"})"},
-        [&](bool, std::string json) { answer = json; });
-    EXPECT_EQ(answer, R"("command plugin:window|set_title not found")");
+        {{"main", "main", CallOrigin::Local()}, R"({"cmd":"plugin:window|set_title"})"},
+        [&](std::string text) { answer = text; });
+    EXPECT_EQ(answer, R"({"ok":false,"error":"command plugin:window|set_title not found"})");
 }
 
 TEST(SplitPluginCommand, Forms) {
-    std::string_view service, command;
-    EXPECT_TRUE(shell::split_plugin_command("plugin:process|exit", service, command));
-    EXPECT_EQ(service, "process");
-    EXPECT_EQ(command, "exit");
+    const auto plugin = shell::split_plugin_command("plugin:process|exit");
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(plugin->service, "process");
+    EXPECT_EQ(plugin->command, "exit");
     for (const char* bad : {"process|exit", "plugin:process", "plugin:|exit", "plugin:process|",
                             "plugin:a|b|c", "Plugin:process|exit"}) {
-        EXPECT_FALSE(shell::split_plugin_command(bad, service, command)) << bad;
+        EXPECT_FALSE(shell::split_plugin_command(bad)) << bad;
     }
+}
+
+// Who calls, from what the back end knows of the calling frame's document.
+TEST(PageCaller, FromTheFramesDocument) {
+    struct Case {
+        const char* address;
+        bool opaque;
+        bool local;
+        const char* speaks_for;
+    };
+    const Case cases[] = {
+        {"ostrelia://localhost/", false, true, ""},
+        {"ostrelia://localhost/index.html?x#y", false, true, ""},
+        {"OSTRELIA://localhost/", false, true, ""},  // schemes are case-insensitive
+        {GAME_PAGE, false, false, GAME_PAGE},
+        {"https://localhost/", false, false, "https://localhost/"},
+        {"ostrelia-x://localhost/", false, false, "ostrelia-x://localhost/"},
+        {"about:blank", false, false, "about:blank"},
+        {"garbage", false, false, "garbage"},
+        {"", false, false, ""},
+        // A sandboxed document is of no origin, whatever its address says.
+        {GAME_PAGE, true, false, ""},
+        {"ostrelia://localhost/", true, false, ""},
+    };
+    for (const auto& c : cases) {
+        const shell::PageCaller caller =
+            shell::page_caller("main", "view", {c.address, c.opaque}, "ostrelia");
+        EXPECT_EQ(caller.window_label, "main");
+        EXPECT_EQ(caller.webview_label, "view");
+        EXPECT_EQ(caller.origin.local, c.local) << c.address << " " << c.opaque;
+        EXPECT_EQ(caller.origin.url, c.speaks_for) << c.address << " " << c.opaque;
+    }
+    EXPECT_FALSE(shell::call_origin({"ostrelia://localhost/"}, "").local) << "no local scheme";
+}
+
+TEST(PageCallReplyText, Envelopes) {
+    EXPECT_EQ(shell::page_call_reply_text(nlohmann::json{{"a", 1}}),
+              R"({"ok":true,"value":{"a":1}})");
+    EXPECT_EQ(shell::page_call_reply_text(nlohmann::json()), R"({"ok":true,"value":null})");
+    EXPECT_EQ(shell::page_call_reply_text(shell::Failure{"no \"way\""}),
+              R"({"ok":false,"error":"no \"way\""})");
+    // Text that is not UTF-8 never stops the reply.
+    EXPECT_EQ(shell::page_call_reply_text(shell::Failure{"bad \xff"}),
+              "{\"ok\":false,\"error\":\"bad \xEF\xBF\xBD\"}");
 }
 
 }  // namespace

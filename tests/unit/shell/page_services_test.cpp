@@ -8,22 +8,22 @@
 
 namespace {
 
-shell::CommandOutcome run(shell::Service& service, std::string_view command,
-                          const nlohmann::json& args,
-                          const std::vector<const shell::ServiceScope*>& scopes = {}) {
+shell::CommandResult run(shell::Service& service, std::string_view command,
+                         const nlohmann::json& args,
+                         const std::vector<const shell::ServiceScope*>& scopes = {}) {
     return service.invoke(shell::CommandCall{command, args, scopes});
 }
 
 TEST(ProcessService, RestartAndUnknownCommands) {
     FakeServiceHost host;
     shell::ProcessService process;
-    EXPECT_FALSE(run(process, "exit", {{"code", 1}}).ok) << "not initialized";
-    ASSERT_FALSE(process.initialize(host));
-    EXPECT_TRUE(run(process, "restart", nlohmann::json::object()).ok);
+    EXPECT_FALSE(run(process, "exit", {{"code", 1}}).has_value()) << "not initialized";
+    ASSERT_TRUE(process.initialize(host));
+    EXPECT_TRUE(run(process, "restart", nlohmann::json::object()).has_value());
     EXPECT_EQ(host.restarts, 1);
     const auto unknown = run(process, "kill", nlohmann::json::object());
-    EXPECT_FALSE(unknown.ok);
-    EXPECT_EQ(unknown.value, "command `kill` not found in service `process`");
+    EXPECT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().description, "command `kill` not found in service `process`");
     EXPECT_TRUE(host.exits.empty());
 }
 
@@ -68,7 +68,7 @@ TEST(OpenerScope, DenyWinsAndForeignEntriesMatchNothing) {
 
 class OpenerCommands : public ::testing::Test {
   protected:
-    OpenerCommands() { EXPECT_FALSE(opener.initialize(host)); }
+    OpenerCommands() { EXPECT_TRUE(opener.initialize(host)); }
     FakeServiceHost host;
     shell::OpenerService opener;
     shell::ServiceScope everything{{{{"url", "*"}}, {{"path", "*"}}}, {}};
@@ -89,32 +89,34 @@ TEST_F(OpenerCommands, ArgumentsAreChecked) {
         {"reveal_item_in_dir", {{"paths", {"/a", 2}}}},
         {"open_everything", nlohmann::json::object()},
     };
-    for (const auto& c : bad) EXPECT_FALSE(run(opener, c.command, c.args, scopes).ok) << c.args;
+    for (const auto& c : bad)
+        EXPECT_FALSE(run(opener, c.command, c.args, scopes).has_value()) << c.args;
     EXPECT_TRUE(host.nothing_happened());
 }
 
 TEST_F(OpenerCommands, OpenAndRevealWithinTheScope) {
-    EXPECT_TRUE(run(opener, "open_url", {{"url", "tel:+33100000000"}, {"with", "app"}}, scopes).ok);
-    EXPECT_TRUE(run(opener, "open_path", {{"path", "/tmp"}}, scopes).ok);
-    EXPECT_TRUE(run(opener, "reveal_item_in_dir", {{"paths", "/tmp/a"}}, scopes).ok);
-    EXPECT_TRUE(run(opener, "reveal_item_in_dir", {{"paths", {"/a", "/b"}}}, scopes).ok);
+    EXPECT_TRUE(run(opener, "open_url", {{"url", "tel:+33100000000"}, {"with", "app"}}, scopes)
+                    .has_value());
+    EXPECT_TRUE(run(opener, "open_path", {{"path", "/tmp"}}, scopes).has_value());
+    EXPECT_TRUE(run(opener, "reveal_item_in_dir", {{"paths", "/tmp/a"}}, scopes).has_value());
+    EXPECT_TRUE(run(opener, "reveal_item_in_dir", {{"paths", {"/a", "/b"}}}, scopes).has_value());
     ASSERT_EQ(host.opened.size(), 2u);
     EXPECT_EQ(host.opened[0].second, std::optional<std::string>("app"));
     EXPECT_EQ(host.revealed, (std::vector<std::vector<std::string>>{{"/tmp/a"}, {"/a", "/b"}}));
 
     // The client's own scope holds URLs only: paths are outside it.
     shell::ServiceScope urls{{{{"url", "https://*"}}}, {}};
-    EXPECT_FALSE(run(opener, "open_path", {{"path", "/tmp"}}, {&urls}).ok);
-    EXPECT_FALSE(run(opener, "reveal_item_in_dir", {{"paths", "/tmp"}}, {&urls}).ok);
+    EXPECT_FALSE(run(opener, "open_path", {{"path", "/tmp"}}, {&urls}).has_value());
+    EXPECT_FALSE(run(opener, "reveal_item_in_dir", {{"paths", "/tmp"}}, {&urls}).has_value());
 
     host.open_error = "no handler";
     const auto failed = run(opener, "open_url", {{"url", "tel:1"}}, scopes);
-    EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(failed.value, "no handler");
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.error().description, "no handler");
 }
 
 TEST_F(OpenerCommands, TheNativeOperationNeedsNoScope) {
-    EXPECT_EQ(opener.open_url("https://example.com/"), std::nullopt);
+    EXPECT_TRUE(opener.open_url("https://example.com/"));
     ASSERT_EQ(host.opened.size(), 1u);
     EXPECT_EQ(host.opened[0].second, std::nullopt);
 }

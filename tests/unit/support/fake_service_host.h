@@ -15,20 +15,20 @@ struct FakeServiceHost final : shell::ServiceHost {
     std::optional<std::string> open_error;
 
     void exit(int code) override { exits.push_back(code); }
-    std::optional<std::string> restart() override {
+    shell::Result<> restart() override {
         ++restarts;
-        return std::nullopt;
+        return {};
     }
-    std::optional<std::string> open_with_system(std::string_view target,
-                                                std::optional<std::string_view> with) override {
+    shell::Result<> open_with_system(std::string_view target,
+                                     std::optional<std::string_view> with) override {
         opened.emplace_back(std::string(target),
                             with ? std::optional<std::string>(std::string(*with)) : std::nullopt);
-        return open_error;
+        if (open_error) return shell::Failure{*open_error};
+        return {};
     }
-    std::optional<std::string> reveal_in_file_manager(
-        const std::vector<std::string>& paths) override {
+    shell::Result<> reveal_in_file_manager(const std::vector<std::string>& paths) override {
         revealed.push_back(paths);
-        return std::nullopt;
+        return {};
     }
     bool nothing_happened() const {
         return exits.empty() && restarts == 0 && opened.empty() && revealed.empty();

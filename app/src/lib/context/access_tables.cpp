@@ -4,19 +4,19 @@
 namespace ostrelia {
 namespace {
 
-weburl::Expected<std::vector<weburl::Glob>> label_patterns(std::string_view pattern) {
+shell::Result<std::vector<weburl::Glob>> label_patterns(std::string_view pattern) {
     auto glob = weburl::Glob::create(pattern);
     if (!glob) {
-        return weburl::Error{"invalid window label pattern \"" + std::string(pattern) +
-                             "\": " + glob.error().description};
+        return shell::Failure{"invalid window label pattern \"" + std::string(pattern) +
+                              "\": " + glob.error().description};
     }
     return std::vector<weburl::Glob>{std::move(*glob)};
 }
 
 }  // namespace
 
-weburl::Expected<shell::AccessTables> build_access_tables(std::string_view game_host,
-                                                          std::string_view window_label) {
+shell::Result<shell::AccessTables> build_access_tables(std::string_view game_host,
+                                                       std::string_view window_label) {
     auto windows = label_patterns(window_label);
     if (!windows) return windows.error();
     auto remote = shell::make_remote_caller("https://" + std::string(game_host) + "/*");

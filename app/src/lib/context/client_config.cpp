@@ -30,7 +30,7 @@ shell::ClientConfig client_config(std::string_view game_host) {
     return config;
 }
 
-weburl::Expected<shell::PackageInfo> package_info(std::string_view version) {
+shell::Result<shell::PackageInfo> package_info(std::string_view version) {
     auto parsed = shell::SemVer::parse(version);
     if (!parsed) return parsed.error();
     shell::PackageInfo package;

@@ -8,12 +8,12 @@
 
 namespace ostrelia {
 
-weburl::Expected<shell::ClientContext> build_client_context() {
+shell::Result<shell::ClientContext> build_client_context() {
     // GAME_HOST was checked when configuring; the URL parser has the last word.
     const auto host = weburl::parse_host(GAME_HOST, false);
     if (!host || *host != GAME_HOST) {
-        return weburl::Error{"GAME_HOST \"" + std::string(GAME_HOST) +
-                             "\" is not a host name in parsed form"};
+        return shell::Failure{"GAME_HOST \"" + std::string(GAME_HOST) +
+                              "\" is not a host name in parsed form"};
     }
 
     shell::ClientContext context;

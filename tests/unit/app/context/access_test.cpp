@@ -87,7 +87,7 @@ TEST(PageCallAccess, BuiltInTablesAnswerEachCall) {
         const auto origin =
             call.local ? shell::CallOrigin::Local() : shell::CallOrigin::Remote(call.url);
         const auto decision =
-            shell::authorize_page_call(tables, call.command, call.window, call.webview, origin);
+            shell::authorize_page_call(tables, call.command, {call.window, call.webview, origin});
         EXPECT_EQ(decision.outcome, call.outcome);
         if (call.grant >= 0) {
             ASSERT_EQ(decision.grants.size(), 1u);
@@ -133,8 +133,8 @@ TEST(PageCallAccess, RemotePatternFollowsTheGameHost) {
     auto tables = ostrelia::build_access_tables("jeu.example.org", "main");
     ASSERT_TRUE(tables.has_value());
     const auto allowed = [&](const char* url) {
-        return shell::authorize_page_call(*tables, "plugin:process|exit", "main", "main",
-                                          shell::CallOrigin::Remote(url))
+        return shell::authorize_page_call(*tables, "plugin:process|exit",
+                                          {"main", "main", shell::CallOrigin::Remote(url)})
                    .outcome == Outcome::Allowed;
     };
     EXPECT_TRUE(allowed("https://jeu.example.org/launcher.php?client=native"));
@@ -158,27 +158,28 @@ TEST(PageCallAccess, DenyWebviewPatternsAndScopes) {
     tables.service_scopes["core:window"].allow.push_back({{"w", 1}});
 
     const auto local = shell::CallOrigin::Local();
-    auto both = shell::authorize_page_call(tables, "plugin:opener|open_url", "w", "view-1", local);
+    auto both =
+        shell::authorize_page_call(tables, "plugin:opener|open_url", {"w", "view-1", local});
     ASSERT_EQ(both.outcome, Outcome::Allowed);
     ASSERT_EQ(both.grants.size(), 2u);
     ASSERT_EQ(both.scopes.size(), 2u);
     EXPECT_EQ(both.scopes[0], &tables.command_scopes.at(7));
     EXPECT_EQ(both.scopes[1], &tables.service_scopes.at("opener"));
 
-    auto one = shell::authorize_page_call(tables, "plugin:opener|open_url", "w", "other", local);
+    auto one = shell::authorize_page_call(tables, "plugin:opener|open_url", {"w", "other", local});
     ASSERT_EQ(one.grants.size(), 1u);
     EXPECT_EQ(one.scopes,
               std::vector<const shell::ServiceScope*>{&tables.service_scopes.at("opener")});
 
-    EXPECT_EQ(shell::authorize_page_call(tables, "plugin:window|title", "w", "w", local).outcome,
+    EXPECT_EQ(shell::authorize_page_call(tables, "plugin:window|title", {"w", "w", local}).outcome,
               Outcome::Refused);
 
     tables.app_commands_declared = true;
-    EXPECT_EQ(shell::authorize_page_call(tables, "greet", "main", "main", local).outcome,
+    EXPECT_EQ(shell::authorize_page_call(tables, "greet", {"main", "main", local}).outcome,
               Outcome::Allowed);
-    EXPECT_EQ(shell::authorize_page_call(tables, "greet", "other", "other", local).outcome,
+    EXPECT_EQ(shell::authorize_page_call(tables, "greet", {"other", "other", local}).outcome,
               Outcome::Refused);
-    EXPECT_EQ(shell::authorize_page_call(tables, "other", "main", "main", local).outcome,
+    EXPECT_EQ(shell::authorize_page_call(tables, "other", {"main", "main", local}).outcome,
               Outcome::Refused);
 }
 

@@ -318,4 +318,52 @@ TEST(LocalAssetServer, PageWithoutHashOrPlaceholderKeepsThePolicy) {
     EXPECT_EQ(header(server.serve("/plain.html"), "Content-Security-Policy"), policy);
 }
 
+// A request whole, as a back end hands it over: method and full address.
+TEST(LocalAssetServer, AnswersWholeRequests) {
+    const std::vector<std::uint8_t> stream = brotli("<p>page</p>");
+    const shell::AssetTable table({{"/index.html", stream}, {"/a b.html", stream}}, {}, {});
+    const shell::LocalAssetServer server(table, "default-src 'self'", counting_nonces(1));
+    struct Case {
+        const char* method;
+        const char* url;
+        int status;
+        bool body;
+    };
+    const Case cases[] = {
+        {"GET", "ostrelia://localhost/", 200, true},
+        {"GET", "ostrelia://localhost", 200, true},
+        {"GET", "ostrelia://localhost?x=1#y", 200, true},
+        {"GET", "ostrelia://localhost/index.html?x", 200, true},
+        {"GET", "ostrelia://localhost/a%20b.html", 200, true},
+        {"HEAD", "ostrelia://localhost/", 200, false},
+        {"GET", "ostrelia://localhost/missing", 404, true},
+        {"POST", "ostrelia://localhost/", 405, true},
+        {"get", "ostrelia://localhost/", 405, true},
+        {"PUT", "ostrelia://localhost.evil/", 404, true},
+        {"GET", "ostrelia://localhost.evil/", 404, true},
+        {"GET", "ostrelia://localhost:1/", 404, true},
+        {"GET", "ostrelia://user@localhost/", 404, true},
+        {"GET", "ostrelia://other/", 404, true},
+        {"GET", "https://localhost/", 404, true},
+        {"GET", "", 404, true},
+    };
+    for (const Case& c : cases) {
+        const shell::HttpResponse response = server.answer({c.method, c.url, std::nullopt});
+        EXPECT_EQ(response.status, c.status) << c.method << " " << c.url;
+        EXPECT_EQ(!response.body.empty(), c.body) << c.method << " " << c.url;
+        if (c.status == 200) {
+            EXPECT_EQ(header(response, "Content-Security-Policy"), "default-src 'self'");
+        }
+    }
+    // Who asks, where the engine tells: only the origin itself.
+    shell::LocalRequester own;
+    own.view_document = "ostrelia://localhost/";
+    EXPECT_EQ(server.answer({"GET", "ostrelia://localhost/", own}).status, 200);
+    shell::LocalRequester other = own;
+    other.origin = "https://ostrelia.tolva.fr";
+    EXPECT_EQ(server.answer({"GET", "ostrelia://localhost/", other}).status, 403);
+    EXPECT_EQ(server.answer({"POST", "ostrelia://localhost/", other}).status, 403);
+    EXPECT_EQ(server.answer({"GET", "ostrelia://elsewhere/", other}).status, 404);
+}
+
 }  // namespace

@@ -110,7 +110,7 @@ TEST_P(LaunchEnvironmentTest, AProgramOpenedWithGetsTheGivenPreload) {
     const std::string record = std::string(folder.get()) + "/preload";
     const std::string program = "/bin/sh -c 'printf %s \"${LD_PRELOAD-unset}\" > " + record +
                                 ".part && mv " + record + ".part " + record + "'";
-    ASSERT_EQ(host.open_with_system(folder.get(), program), std::nullopt);
+    ASSERT_TRUE(host.open_with_system(folder.get(), program));
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!g_file_test(record.c_str(), G_FILE_TEST_EXISTS) &&

@@ -78,13 +78,12 @@ class RawPeer {
 class NavigationGateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto error = NavigationGate::open(
-            [this](std::uint64_t page, std::string_view url) {
-                asked_.emplace_back(page, std::string(url));
-                return url == ALLOWED;
-            },
-            gate_);
-        ASSERT_FALSE(error) << *error;
+        auto gate = NavigationGate::open([this](std::uint64_t page, std::string_view url) {
+            asked_.emplace_back(page, std::string(url));
+            return url == ALLOWED;
+        });
+        ASSERT_TRUE(gate) << gate.error().description;
+        gate_ = std::move(*gate);
     }
 
     // Runs `client` on a thread while the UI side serves here.

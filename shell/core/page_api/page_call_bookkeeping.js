@@ -1,16 +1,10 @@
-#pragma once
-// The page side of the page-call transport on WebView2, which has no web-process extension: a
-// script run first in every document that defines window.__OSTRELIA_IPC__ over the runtime's
-// web-message channel of that document, and pairs each reply with its call by a number. It keeps
+// The page side of the page-call transport for a back end without a web-process extension
+// (WebView2): run first in every document, it defines window.__OSTRELIA_IPC__ over the engine's
+// web-message channel of that document and pairs each reply with its call by a number. It keeps
 // the channel's functions as they were before any of the page's scripts ran.
-
-#include <string_view>
-
-namespace shell::win {
-
 // Message to native: {"id": n, "text": "<the page's message>"}, the id first.
 // Message to the page: {"id": n, "reply": "<reply text>"}.
-inline constexpr std::string_view PAGE_BRIDGE_SCRIPT = R"js((() => {
+(() => {
   const webview = window.chrome && window.chrome.webview;
   if (!webview || Object.prototype.hasOwnProperty.call(window, '__OSTRELIA_IPC__')) return;
   const post = webview.postMessage.bind(webview);
@@ -38,6 +32,3 @@ inline constexpr std::string_view PAGE_BRIDGE_SCRIPT = R"js((() => {
   });
   Object.defineProperty(window, '__OSTRELIA_IPC__', { value: ipc });
 })();
-)js";
-
-}  // namespace shell::win
