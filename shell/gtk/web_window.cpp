@@ -82,6 +82,8 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
                                     events_.engine_failed(std::move(failure));
                             }});
     prepare_view(view_, look);
+    g_signal_connect(view_, "print", G_CALLBACK(on_print), nullptr);
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
     // The load starts the web process; building and showing the window overlaps its start-up
     // instead of coming before it. The view gets its size long before the first response.
     load(spec_.url.serialize().c_str());
@@ -322,6 +324,68 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     const char* uri = webkit_web_view_get_uri(view);
     self->committed_uri_ = uri ? uri : "";
     self->approved_.clear();
+}
+
+// No print dialog: it is modal, holds the game page and keeps the window from closing, and a
+// frame of any origin could open it without a click.
+gboolean WebWindow::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+    return TRUE;
+}
+
+// The page's alert, confirm and prompt in a dialog of the client's own, titled as the window (the
+// engine's names the page's address, which a frame could borrow) and not modal, so that a close
+// request of the window always closes it. Frames of other origins get none (the web process
+// answers them itself).
+gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    static_cast<WebWindow*>(data)->show_script_dialog(dialog);
+    return TRUE;
+}
+
+void WebWindow::show_script_dialog(WebKitScriptDialog* script_dialog) {
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(script_dialog);
+    const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                               alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+                                               alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+                                               webkit_script_dialog_get_message(script_dialog));
+    gtk_window_set_title(GTK_WINDOW(dialog), spec_.title.c_str());
+    GtkWidget* entry = nullptr;
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+        entry = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(entry),
+                           webkit_script_dialog_prompt_get_default_text(script_dialog));
+        gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+        gtk_container_add(
+            GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), entry);
+    }
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    // The dialog holds the engine's until it answers it; a dialog destroyed with the window
+    // answers nothing (the page is gone).
+    g_object_set_data_full(
+        G_OBJECT(dialog), "script-dialog", webkit_script_dialog_ref(script_dialog),
+        [](gpointer held) { webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(held)); });
+    g_signal_connect(dialog, "response", G_CALLBACK(on_script_dialog_response), entry);
+    gtk_widget_show_all(dialog);
+}
+
+void WebWindow::on_script_dialog_response(GtkDialog* dialog, gint response, gpointer entry) {
+    auto* script_dialog =
+        static_cast<WebKitScriptDialog*>(g_object_get_data(G_OBJECT(dialog), "script-dialog"));
+    const bool ok = response == GTK_RESPONSE_OK;
+    switch (webkit_script_dialog_get_dialog_type(script_dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(script_dialog, ok);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            webkit_script_dialog_prompt_set_text(
+                script_dialog, ok ? gtk_entry_get_text(GTK_ENTRY(entry)) : nullptr);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            break;
+    }
+    webkit_script_dialog_close(script_dialog);
+    gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 // The window's own keys come before the page's: reload and zoom as on the shipping platform.

@@ -47,11 +47,15 @@ class WebWindow {
     static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer);
     static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer);
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+    static void on_script_dialog_response(GtkDialog*, gint, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
     static gboolean on_property_notify(GtkWidget*, GdkEventProperty*, gpointer);
     static gboolean on_map(GtkWidget*, GdkEvent*, gpointer);
 
     void load(const char* uri);
+    void show_script_dialog(WebKitScriptDialog* script_dialog);
     void install_scripts(WebKitUserContentManager* manager,
                          const std::vector<std::string>& all_frame_scripts);
     void set_icon(const std::optional<WindowIcon>& icon);

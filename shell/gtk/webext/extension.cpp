@@ -249,17 +249,55 @@ constexpr char PROMISE_MAKER[] =
     "});"
     " return [p, r, j]; }; })(Promise)";
 
-// Read before the document's own scripts run, which could change what `self.origin` answers.
-bool is_sandboxed(JSCContext* context, const char* address) {
+// The document's security origin, read before its own scripts run, which could change what
+// `self.origin` answers.
+std::string security_origin(JSCContext* context) {
+    JSCValue* origin = jsc_context_evaluate(context, "self.origin", -1);
+    char* text = origin && jsc_value_is_string(origin) ? jsc_value_to_string(origin) : nullptr;
+    std::string result = text ? text : "null";
+    g_free(text);
+    if (origin) g_object_unref(origin);
+    return result;
+}
+
+bool is_sandboxed(const std::string& origin, const char* address) {
     const char* scheme = address ? g_uri_peek_scheme(address) : nullptr;
     if (!scheme || (std::strcmp(scheme, "https") != 0 && std::strcmp(scheme, "http") != 0))
         return false;
-    JSCValue* origin = jsc_context_evaluate(context, "self.origin", -1);
-    char* text = origin && jsc_value_is_string(origin) ? jsc_value_to_string(origin) : nullptr;
-    const bool opaque = text && std::strcmp(text, "null") == 0;
-    g_free(text);
-    if (origin) g_object_unref(origin);
-    return opaque;
+    return origin == "null";
+}
+
+// A frame whose document is not of the main document's origin (an opaque one never is) gets no
+// dialog, no print and no window: the UI process cannot tell which frame asks for them, so they
+// are answered here, as a blocked dialog or pop-up answers, before the document's scripts run.
+// The originals stay out of its reach: own properties of its window that it cannot redefine,
+// and document.open's three-argument form (a window.open) refused on the prototype.
+constexpr char QUIET_FRAME_SCRIPT[] = R"js((function (g) {
+  var apply = Reflect.apply, define = Object.defineProperty;
+  var answers = {alert: undefined, confirm: false, prompt: null, print: undefined, open: null};
+  Object.keys(answers).forEach(function (name) {
+    var answer = answers[name];
+    define(g, name, {value: function () { return answer; }, writable: false,
+                     configurable: false, enumerable: true});
+  });
+  var open = Document.prototype.open;
+  define(Document.prototype, 'open', {writable: false, configurable: false, enumerable: true,
+    value: function () { return arguments.length > 2 ? null : apply(open, this, arguments); }});
+})(this))js";
+
+constexpr char MAIN_ORIGIN_KEY[] = "ostrelia-main-origin";
+
+void quiet_foreign_frame(JSCContext* context, WebKitWebPage* page, WebKitFrame* frame,
+                         const std::string& origin) {
+    if (webkit_frame_is_main_frame(frame)) {
+        g_object_set_data_full(G_OBJECT(page), MAIN_ORIGIN_KEY, g_strdup(origin.c_str()), g_free);
+        return;
+    }
+    const char* main = static_cast<const char*>(g_object_get_data(G_OBJECT(page), MAIN_ORIGIN_KEY));
+    if (main && origin != "null" && origin == main) return;
+    JSCValue* done = jsc_context_evaluate(context, QUIET_FRAME_SCRIPT, -1);
+    if (done) g_object_unref(done);
+    jsc_context_clear_exception(context);
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -274,7 +312,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     const char* address = webkit_frame_get_uri(frame);
     binding->address = address ? address : "";
     binding->origin = origin_of(address);
-    binding->sandboxed = is_sandboxed(context, address);
+    const std::string origin = security_origin(context);
+    binding->sandboxed = is_sandboxed(origin, address);
+    quiet_foreign_frame(context, page, frame, origin);
     binding->make_promise = jsc_context_evaluate(context, PROMISE_MAKER, -1);
     binding->length_of = jsc_context_evaluate(context, "(function (s) { return s.length; })", -1);
     JSCValue* function =

@@ -1,7 +1,8 @@
 """Pages that try to get past the client: frames of other sites (and the game page itself) that
-read the local pages, write or replace files, or make the engine end its web process. Each
-attempt is read afterwards from the page's own reports, the server log and the file system; the
-client runs on and the game page stays where it was."""
+read the local pages, write or replace files, make the engine end its web process, hold the
+window with a dialog or reach the system opener. Each attempt is read afterwards from the page's
+own reports, the server log, the file system, the windows on the display and the handler's
+record; the client runs on and the game page stays where it was."""
 
 import json
 import os
@@ -150,6 +151,62 @@ class HostilePages(harness.E2ETestCase):
         self.assert_stayed()
         self.settle(1)
         self.assertTrue(self.client.running(), self.output_of(self.client))
+
+
+    def test_frames_of_other_origins_get_no_print_and_no_dialogs(self):
+        frame_script = """
+          var answers = {};
+          answers.print = String(print());
+          answers.alert = String(alert('Votre session a expiré'));
+          answers.confirm = String(confirm('Continuer ?'));
+          answers.prompt = String(prompt('Mot de passe du jeu'));
+          answers.name = 'frame-done';
+          report(answers);
+        """
+        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre"), after_ms=2000),
+                      [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))],
+                      window_manager=True)
+        done = self.report("frame-done", host=FRAME_HOST)
+        self.assertEqual((done["alert"], done["confirm"], done["prompt"]),
+                         ("undefined", "false", "null"), done)
+        self.assert_stayed()
+        self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 1, "a dialog showed")
+        self.shown.close_window(self.shown.wait_window(pid=self.client.pid)[0])
+        self.assertEqual(self.wait_exit(self.client, 30), 0, self.output_of(self.client))
+
+    def test_the_game_pages_dialogs_name_the_game_and_never_hold_a_close(self):
+        # No print dialog at all (it would hold the window); the alert is the game's own.
+        self.run_game(stays_page("setTimeout(function () { report({name: 'asking'});"
+                                 " print(); alert('Bienvenue'); }, 500);"), window_manager=True)
+        self.report("asking")
+        shown = self.shown.wait_window(pid=self.client.pid, count=2, timeout=20)
+        self.settle(1)
+        self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 2,
+                         "the alert shows, and nothing else")
+        self.assertEqual([self.shown.title(w) for w in shown],
+                         ["Tolva Marvolen : Ostrelia"] * 2)
+        main = max(shown, key=lambda w: self.shown.geometry(w).width)
+        self.shown.close_window(main)
+        self.assertEqual(self.wait_exit(self.client, 30), 0, self.output_of(self.client))
+
+    def test_a_sandboxed_game_frame_cannot_reach_the_system_opener(self):
+        frame_script = ("document.body.innerHTML = '<button id=b style=\"position:fixed;inset:0;"
+                        "width:100%;height:100%\">x</button>';"
+                        "document.getElementById('b').onclick = function () {"
+                        " report({name: 'opening', opened: String(window.open("
+                        "'https://autre.example/par-le-cadre'))}); };"
+                        "report({name: 'frame-ready'});")
+        self.run_game(stays_page(add_frame("/cadre", sandbox="allow-scripts allow-popups",
+                                           full=True), after_ms=6000),
+                      [((GAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
+        self.report("frame-ready")
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        self.settle(1)
+        self.shown.click(window, 300, 300)
+        self.report("opening")
+        self.assert_stayed()
+        self.assertEqual(self.profile.opened(), [], "the system opened the frame's address")
+        self.assertEqual(self.server.requests(host="autre.example"), [])
 
 
 if __name__ == "__main__":
