@@ -53,7 +53,8 @@ NavigationAnswer answer_navigation(const NavigationRequest& request,
                                    const NavigationHandler& handler);
 
 // Whether the engine shows `target` without a request, so that no request of it ever meets a
-// back end's main-frame hook: about:, data:, blob: and javascript: addresses.
+// back end's main-frame hook: about:, data:, blob: and javascript: addresses (WebKit runs the
+// last in their document without asking for any decision).
 bool shown_without_request(std::string_view target);
 
 }  // namespace shell
