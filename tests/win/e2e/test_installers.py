@@ -1,6 +1,7 @@
 """The Windows installers under wine, in a private prefix: each installs silently the client (its
 marker naming the installer's kind), Microsoft's loader, a Start-menu shortcut and an uninstall
-entry, and its silent uninstall leaves none of them. The NSIS installer's runtime step: with a
+entry, the installed client opens the game (in the stand-in runtime), and the silent uninstall
+leaves none of them. The NSIS installer's runtime step: with a
 runtime registered it downloads nothing; without one it fetches the bootstrapper over HTTPS (the
 download host mapped to the sandbox's server, whose test CA wine trusts through the system bundle)
 and runs it silently only when its Authenticode signature holds and names Microsoft Corporation;
@@ -23,9 +24,10 @@ import winharness  # noqa: E402
 from winharness import case  # noqa: E402
 
 PRODUCT = "Tolva Marvolen \u2014 Ostrelia"
+TITLE = "Tolva Marvolen : Ostrelia"
+GAME_URL = winharness.harness.GAME_URL
 BOOTSTRAPPER = ("go.microsoft.com", "/fwlink/p/?LinkId=2124703")
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
-RUNTIME_KEY = r"HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 HERE = os.path.dirname(os.path.abspath(__file__))
 PACKAGE_KIND = os.path.join(HERE, "..", "..", "..", "packaging", "package-kind")
 
@@ -143,13 +145,6 @@ class Installers(winharness.WineCase):
                 current[name.strip('"')] = value.strip('"').replace("\\\\", "\\")
         return [k for k in keys if k.get("DisplayName") == PRODUCT]
 
-    def register_runtime(self):
-        runtime = os.path.join(self.folder, "runtime")
-        os.makedirs(runtime, exist_ok=True)
-        self.assertEqual(self.run_wine("reg", "add", RUNTIME_KEY, "/v", "EBWebView", "/d",
-                                       winharness.windows_path(runtime), "/f"), 0)
-        self.addCleanup(self.run_wine, "reg", "delete", RUNTIME_KEY, "/f")
-
     def serve_bootstrapper(self, program):
         self.server.route(BOOTSTRAPPER, winharness.harness.Response(
             body=read(program), content_type="application/octet-stream"))
@@ -182,19 +177,32 @@ class Installers(winharness.WineCase):
         self.assertEqual(read.stdout.strip(), kind)
         return entry
 
+    def assert_installed_client_runs(self, standin):
+        """The installed client opens the game in the stand-in runtime and ends with its window."""
+        exe = os.path.join(self.drive_c("Program Files", PRODUCT), "tolva-ostrelia.exe")
+        shown = self.display((1280, 900), window_manager=True)
+        client = self.start_exe(exe, shown, standin)
+        self.assertIsNotNone(standin.wait_for("content-loading", timeout=60, uri=GAME_URL),
+                             self.output_of(client))
+        windows = shown.wait_window(name=TITLE, timeout=30)
+        self.assertEqual(len(windows), 1, self.output_of(client))
+        shown.close_window(windows[0])
+        self.assertEqual(self.wait_exit(client, 30), 0, self.output_of(client))
+
     def test_nsis_installs_and_uninstalls_silently(self):
-        self.register_runtime()
+        standin = self.install_standin()
         self.addCleanup(self.uninstall_nsis)
         self.assertEqual(self.run_wine(self.nsis, "/S"), 0)
         entry = self.assert_installed("nsis")
         self.assertNotIn("Publisher", entry)
         self.assertIn("tolva-ostrelia.exe", entry["DisplayIcon"])
         self.assertEqual(self.server.requests(host=BOOTSTRAPPER[0]), [], "no runtime download")
+        self.assert_installed_client_runs(standin)
         self.assertEqual(self.uninstall_nsis(), 0)
         self.assert_nothing_installed()
 
     def test_msi_installs_and_uninstalls_silently(self):
-        self.register_runtime()
+        standin = self.install_standin()
         msi = winharness.windows_path(self.msi)
         self.addCleanup(self.run_wine, "msiexec", "/x", msi, "/qn")
         self.assertEqual(self.run_wine("msiexec", "/i", msi, "/qn"), 0)
@@ -205,6 +213,7 @@ class Installers(winharness.WineCase):
         properties = subprocess.run(["msiinfo", "export", self.msi, "Property"],
                                     capture_output=True, text=True, check=True).stdout
         self.assertIn("ARPPRODUCTICON\temblem.exe", properties)
+        self.assert_installed_client_runs(standin)
         self.assertEqual(self.run_wine("msiexec", "/x", msi, "/qn"), 0)
         self.assert_nothing_installed()
 
