@@ -25,13 +25,20 @@ add_custom_command(OUTPUT ${nsis_setup}
   COMMENT "NSIS installer"
   VERBATIM)
 
+# The MSI's runtime step, run as its custom action (the NSIS installer does the same in its script).
+add_library(runtime-setup MODULE ${CMAKE_CURRENT_LIST_DIR}/runtime_setup.c)
+target_link_libraries(runtime-setup PRIVATE msi urlmon wintrust crypt32)
+target_link_options(runtime-setup PRIVATE -static-libgcc)
+set_target_properties(runtime-setup PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${installers}/msi)
+ostrelia_warnings(runtime-setup)
+
 # wixl takes source files relative to its working folder.
 add_custom_command(OUTPUT ${msi_setup}
   COMMAND ${OSTRELIA_WIXL} -a x64 -D Exe=tolva-ostrelia.exe -D Loader=WebView2Loader.dll
           -o ${msi_setup} ${CMAKE_CURRENT_LIST_DIR}/installer.wxs
   WORKING_DIRECTORY ${installers}/msi
   DEPENDS ${installers}/msi/tolva-ostrelia.exe ${installers}/msi/WebView2Loader.dll
-          ${CMAKE_CURRENT_LIST_DIR}/installer.wxs
+          runtime-setup ${CMAKE_CURRENT_LIST_DIR}/installer.wxs
   COMMENT "MSI installer"
   VERBATIM)
 

@@ -1,16 +1,17 @@
 """The Windows installers under wine, in a private prefix: each installs silently the client (its
 marker naming the installer's kind), Microsoft's loader, a Start-menu shortcut and an uninstall
 entry, the installed client opens the game (in the stand-in runtime), and the silent uninstall
-leaves none of them. The NSIS installer's runtime step: with a
-runtime registered it downloads nothing; without one it fetches the bootstrapper over HTTPS (the
+leaves none of them. The runtime step of each installer: with a runtime registered it downloads
+nothing; without one it fetches the bootstrapper over HTTPS (the
 download host mapped to the sandbox's server, whose test CA wine trusts through the system bundle)
 and runs it silently only when its Authenticode signature holds and names Microsoft Corporation;
-an unsigned file, a file signed by an untrusted authority or by another signer, and a failed
-download stop the installation with a message, and the file is never run.
+an unsigned file, a file signed by an untrusted authority or by another signer (and, for NSIS, a
+failed download) stop the installation, which leaves nothing installed, and the file never runs.
 
-Only real Windows proves: that WinVerifyTrust also rejects a signed file altered after signing
-(wine's check of the image hash is not what Windows does), Microsoft's real bootstrapper and
-certificate chain, and the shell showing the shortcut and the uninstall entry.
+Only real Windows proves: WinVerifyTrust's own verdict (wine's accepts a chain that ends in an
+untrusted root, which the installers' chain check refuses here), Microsoft's real bootstrapper and
+certificate chain, the MSI's failure status 1603, the DisplayIcon that Windows Installer makes from
+ARPPRODUCTICON, and the shell showing the shortcut and the uninstall entry.
 """
 
 import os
@@ -236,6 +237,32 @@ class Installers(winharness.WineCase):
                 self.addCleanup(self.uninstall_nsis)
                 self.serve_bootstrapper(self.bootstrappers[name])
                 self.assertEqual(self.run_wine(self.nsis, "/S"), 3)
+                self.assertIsNone(self.bootstrapper_ran(), "a refused file was run")
+                self.assert_nothing_installed()
+
+    def install_msi(self):
+        msi = winharness.windows_path(self.msi)
+        self.addCleanup(self.run_wine, "msiexec", "/x", msi, "/qn")
+        return self.run_wine("msiexec", "/i", msi, "/qn")
+
+    def test_msi_runs_a_bootstrapper_signed_by_microsoft(self):
+        self.serve_bootstrapper(self.bootstrappers["microsoft"])
+        self.assertEqual(self.install_msi(), 0)
+        self.assertEqual([r["scheme"] for r in self.server.requests(host=BOOTSTRAPPER[0])],
+                         ["https"])
+        ran = self.bootstrapper_ran()
+        self.assertIsNotNone(ran, "the bootstrapper was not run")
+        self.assertTrue(ran.endswith("/silent /install"), ran)
+        self.assert_installed("msi")
+
+    def test_msi_refuses_what_fails_the_check_and_rolls_back(self):
+        for name in ("unsigned", "stranger", "other signer"):
+            with self.subTest(name):
+                self.log = os.path.join(self.folder, f"msi-ran-{name.replace(' ', '-')}.txt")
+                self.env_vars = {"OSTRELIA_BOOTSTRAPPER_LOG": winharness.windows_path(self.log)}
+                self.serve_bootstrapper(self.bootstrappers[name])
+                # Windows answers 1603 (ERROR_INSTALL_FAILURE); wine's msiexec another failure.
+                self.assertNotEqual(self.install_msi(), 0)
                 self.assertIsNone(self.bootstrapper_ran(), "a refused file was run")
                 self.assert_nothing_installed()
 
