@@ -1,19 +1,19 @@
 """Compositing benchmark: what the web engine's accelerated compositing costs and brings for pages
 like the game's, on this machine's GL (under Xvfb: Mesa's software renderer).
 
-In the start-up benchmark's sandbox, the client opens two pages in turn, each kept 4 s after its
-load event; the page counts its animation frames and reports frames per second and the longest
-gap between two frames:
+In the start-up benchmark's sandbox, each program opens two pages in turn, each kept 4 s after
+its load event; the page counts its animation frames and reports frames per second and the
+longest gap between two frames:
 
 - "composited": an element moved by a CSS transform animation (a layer of its own);
 - "painted": an element moved by script, a few hundred boxes repainted on every frame.
 
-Each page also says whether WebGL is available. The modes run in alternating rounds:
+Each page also says whether WebGL is available. The programs run in alternating rounds: the
+client as it chooses for this GL, and the engine's own shell, MiniBrowser, in its three modes:
 
-- accelerated: the client as players get it;
-- CPU painting: compositing on, the page painted on the CPU (the engine's own
-  WEBKIT_SKIA_ENABLE_CPU_RENDERING=1);
-- no compositing: the engine's software path (its own WEBKIT_DISABLE_COMPOSITING_MODE=1).
+- accelerated: the engine's default;
+- CPU painting: compositing on, the page painted on the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1);
+- no compositing: the engine's software path (WEBKIT_DISABLE_COMPOSITING_MODE=1).
 
     /usr/bin/python3 bench/compositing.py --client build/dev/app/tolva-ostrelia [--runs 3]
 """
@@ -28,7 +28,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from harness import case, desktop, display, hosts, pages, proc, sandbox, server  # noqa: E402
 
-MODES = (
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+ENGINE_MODES = (
     ("accelerated", {}),
     ("CPU painting", {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"}),
     ("no compositing", {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}),
@@ -81,10 +82,10 @@ countFrames('painted', function (now) {
 });""")
 
 
-def run_page(client, env, web, folder, name, body, timeout=60):
-    """The page's report, with the PSS of the client's process tree once it reported."""
+def run_page(cmd, env, web, folder, name, body, timeout=60):
+    """The page's report, with the PSS of the program's process tree once it reported."""
     web.reset({(hosts.GAME_HOST, "/launcher.php"): server.Response(body=body)})
-    program = proc.Program([client], env, folder, "client").start()
+    program = proc.Program(cmd, env, folder, "program").start()
     try:
         report = web.wait_for_report(timeout, name=name)
         if report is None:
@@ -108,18 +109,24 @@ def main():
     web = server.start(box.ca, work)
     shown = display.Display(os.path.join(work, "display")).start()
     case.options.sandbox = box
-    envs = {}
-    for name, extra in MODES:
-        profile = desktop.Profile(os.path.join(work, "accounts", name.replace(" ", "-"))).create()
-        envs[name] = dict(case.base_env(profile, shown), **extra)
-    results = {name: [] for name, _ in MODES}
+    programs = [("tolva-ostrelia", [client], {})]
+    programs += [(f"MiniBrowser {mode}", [MINIBROWSER, hosts.GAME_URL], extra)
+                 for mode, extra in ENGINE_MODES]
+    setups = {}
+    for name, cmd, extra in programs:
+        safe = name.replace(" ", "-")
+        profile = desktop.Profile(os.path.join(work, "accounts", safe)).create()
+        setups[name] = (cmd, dict(case.base_env(profile, shown), **extra),
+                        os.path.join(work, "runs", safe))
+    names = [name for name, _, _ in programs]
+    results = {name: [] for name in names}
     load = os.getloadavg()
     try:
         for round_number in range(args.runs):
-            shift = round_number % len(MODES)
-            for name, _ in MODES[shift:] + MODES[:shift]:
-                folder = os.path.join(work, "runs", name.replace(" ", "-"))
-                seen = {page: run_page(client, envs[name], web, folder, page, body)
+            shift = round_number % len(names)
+            for name in names[shift:] + names[:shift]:
+                cmd, env, folder = setups[name]
+                seen = {page: run_page(cmd, env, web, folder, page, body)
                         for page, body in (("composited", COMPOSITED), ("painted", PAINTED))}
                 results[name].append(seen)
                 print(f"round {round_number}: {name}: " + ", ".join(
@@ -131,7 +138,7 @@ def main():
         box.close()
     print(f"\nCompositing, {args.runs} alternating rounds, {SECONDS} s per page, Xvfb 1920x1080, "
           f"load average {load[0]:.1f} at the start, {os.getloadavg()[0]:.1f} at the end")
-    print(f"{'mode':<16} {'composited fps: median (min-max)':<34} {'painted fps':<22} "
+    print(f"{'program':<28} {'composited fps: median (min-max)':<34} {'painted fps':<22} "
           f"{'longest gap ms':<16} {'PSS MiB':<8} {'WebGL':<6}")
     for name, runs in results.items():
         cells = []
@@ -141,7 +148,7 @@ def main():
         longest = max(int(r[page]["longest"]) for r in runs for page in ("composited", "painted"))
         pss = statistics.median(r["composited"]["pss"] for r in runs) / 1024
         webgl = runs[0]["composited"]["webgl"]
-        print(f"{name:<16} {cells[0]:<34} {cells[1]:<22} {longest:<16} {pss:<8.0f} {webgl:<6}")
+        print(f"{name:<28} {cells[0]:<34} {cells[1]:<22} {longest:<16} {pss:<8.0f} {webgl:<6}")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 
 #include "gobject_ptr.h"
 #include "launch_environment.h"
+#include "loaded_libraries.h"
 #include "local_origin.h"
 #include "navigation_gate.h"
 #include "shell/backend.h"
@@ -111,6 +112,7 @@ class GtkBackend final : public Backend {
   private:
     static void on_initialize_extensions(WebKitWebContext* web_context, gpointer self);
     void create_profile();
+    void choose_compositing();
     void window_closed();
     bool decide(std::uint64_t page_id, std::string_view url);
 
@@ -124,6 +126,7 @@ class GtkBackend final : public Backend {
     std::string extension_folder_;
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> web_context_;
+    GObjectPtr<WebKitSettings> settings_;
     std::vector<std::unique_ptr<WebWindow>> windows_;
     std::function<void()> ready_;
     guint idle_source_ = 0;
@@ -171,10 +174,23 @@ Result<> GtkBackend::init() {
     register_local_origin(web_context_.get(), assets_);
     webkit_web_context_register_uri_scheme(web_context_.get(), protocol::REFUSED_SCHEME,
                                            answer_refused, nullptr, nullptr);
-    // The context's GL check has loaded the GL driver, if GTK's probe had not (GTK skips it when
-    // another GTK program left its result on the display). The web process is yet to start.
-    launch_environment_.preload_gl_compiler();
+    choose_compositing();
     return {};
+}
+
+// The context's GL check has loaded the GL driver, if GTK's probe had not (GTK skips it when
+// another GTK program left its result on the display); the web process is yet to start.
+// With a GPU, the engine composites the page on it. On Mesa's software renderer that compositing
+// costs more than it brings: the first paint comes later, the web process takes more memory and
+// animations run slower than when the engine paints without it (README, performance notes).
+void GtkBackend::choose_compositing() {
+    settings_.reset(webkit_settings_new());
+    if (software_gl_only(loaded_libraries())) {
+        webkit_settings_set_hardware_acceleration_policy(settings_.get(),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    } else {
+        launch_environment_.preload_gl_compiler();  // the web process's compositor loads it
+    }
 }
 
 // The profile: storage under the data folder, cache under the cache folder, both named by the
@@ -212,9 +228,10 @@ Result<> GtkBackend::open_window(const WindowSpec& window_spec,
     WindowEvents events;
     events.closed = [this](const std::string&) { window_closed(); };
     events.engine_failed = [this](Failure failure) { events_.engine_failed(std::move(failure)); };
-    windows_.push_back(std::make_unique<WebWindow>(
-        window_spec, all_frame_scripts, web_context_.get(), context_.default_window_icon,
-        context_.default_window_look, page_calls_, std::move(events)));
+    windows_.push_back(
+        std::make_unique<WebWindow>(window_spec, all_frame_scripts, web_context_.get(),
+                                    settings_.get(), context_.default_window_icon,
+                                    context_.default_window_look, page_calls_, std::move(events)));
     return {};
 }
 

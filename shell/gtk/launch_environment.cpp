@@ -1,8 +1,9 @@
 #include "launch_environment.h"
 
-#include <link.h>
-
 #include <cstdlib>
+#include <string_view>
+
+#include "loaded_libraries.h"
 
 namespace shell::gtk {
 
@@ -24,20 +25,6 @@ constexpr std::string_view VOICE_LIBRARY = "libflite_cmu_time_awb.so.1";
 // loads no LLVM.
 constexpr std::string_view GL_COMPILER_PREFIX = "libLLVM";
 
-struct LibrarySearch {
-    std::string_view prefix;
-    std::optional<std::string> path;
-};
-
-int match_library(dl_phdr_info* info, size_t, void* data) {
-    auto* search = static_cast<LibrarySearch*>(data);
-    const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
-    const std::string_view file = path.substr(path.find_last_of('/') + 1);
-    if (path.empty() || path.front() != '/' || !file.starts_with(search->prefix)) return 0;
-    search->path.emplace(path);
-    return 1;
-}
-
 // An LD_PRELOAD entry ends at a space or a colon.
 bool names_entry(std::string_view list, std::string_view entry) {
     while (!list.empty()) {
@@ -50,12 +37,6 @@ bool names_entry(std::string_view list, std::string_view entry) {
 }
 
 }  // namespace
-
-std::optional<std::string> loaded_library(std::string_view prefix) {
-    LibrarySearch search{prefix, std::nullopt};
-    dl_iterate_phdr(match_library, &search);
-    return search.path;
-}
 
 LaunchEnvironment::LaunchEnvironment() {
     if (const char* given = std::getenv(PRELOAD)) given_preload_.emplace(given);

@@ -9,7 +9,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "gobject_ptr.h"
 
@@ -42,8 +41,5 @@ class LaunchEnvironment {
 
     std::optional<std::string> given_preload_;
 };
-
-// The path of the loaded library whose file name starts with `prefix`, if one is loaded.
-std::optional<std::string> loaded_library(std::string_view prefix);
 
 }  // namespace shell::gtk

@@ -63,13 +63,15 @@ std::string origin_of(std::string_view url) {
 
 WebWindow::WebWindow(const WindowSpec& window_spec,
                      const std::vector<std::string>& all_frame_scripts,
-                     WebKitWebContext* web_context, const std::optional<WindowIcon>& icon,
-                     const WindowLook& look, PageCallSink& page_calls, WindowEvents events)
+                     WebKitWebContext* web_context, WebKitSettings* settings,
+                     const std::optional<WindowIcon>& icon, const WindowLook& look,
+                     PageCallSink& page_calls, WindowEvents events)
     : spec_(window_spec), page_calls_(page_calls), events_(std::move(events)) {
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     install_scripts(manager.get(), all_frame_scripts);
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                         "user-content-manager", manager.get(), nullptr));
+    view_ =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
+                                     settings, "user-content-manager", manager.get(), nullptr));
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);

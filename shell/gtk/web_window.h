@@ -29,8 +29,9 @@ struct WindowEvents {
 class WebWindow {
   public:
     WebWindow(const WindowSpec& window_spec, const std::vector<std::string>& all_frame_scripts,
-              WebKitWebContext* web_context, const std::optional<WindowIcon>& icon,
-              const WindowLook& look, PageCallSink& page_calls, WindowEvents events);
+              WebKitWebContext* web_context, WebKitSettings* settings,
+              const std::optional<WindowIcon>& icon, const WindowLook& look,
+              PageCallSink& page_calls, WindowEvents events);
     ~WebWindow();
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;

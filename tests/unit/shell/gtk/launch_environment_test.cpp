@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "loaded_libraries.h"
 #include "system_host.h"
 
 namespace {
