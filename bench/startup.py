@@ -12,8 +12,9 @@ the rounds alternate the programs (the order rotates each round). For each start
   the share of each process (MiB) is printed on standard error with the run.
 
 It also gives the stripped size of our executable (a stripped copy) and of its web-process
-extension. Prints medians, min-max and, for every program, the ratio of its median to the one
-of the fastest peer (MiniBrowser, surf, Chromium) in the same run, for the GET and for the paint.
+extension. Prints medians, min-max and, for every program, its time over the time of the fastest
+peer (MiniBrowser, surf, Chromium; by median) in the same round, the median over the rounds, for
+the GET and for the paint.
 
     /usr/bin/python3 bench/startup.py --client build/dev/app/tolva-ostrelia [--runs 7]
         [--variant LABEL PATH [NAME=VALUE ...]] [--only NAME]
@@ -115,12 +116,19 @@ def fastest_peer(results, metric):
     return min(peers, key=lambda name: median(results[name][metric])) if peers else None
 
 
+def paired_ratio(values, peer_values):
+    """The median over the rounds of value / peer's value in the same round: on a shared
+    machine the load moves between rounds far more than within one."""
+    return statistics.median(v / p for v, p in zip(values, peer_values))
+
+
 def print_table(results, client, folder, runs, load):
     fastest = {metric: fastest_peer(results, metric) for metric in ("get", "paint")}
     print(f"\nStart-up, {runs} alternating runs after a warm-up, Xvfb 1920x1080, "
           f"{os.cpu_count()} cores, load average {load[0]:.1f} at the start, "
           f"{os.getloadavg()[0]:.1f} at the end")
-    print("×peer: the program's median over the median of the fastest peer of the run")
+    print("×peer: the median over the rounds of the program's time over the fastest peer's "
+          "time in the same round")
     print(f"{'program':<24} {'to GET ms: median (min-max)':<28} {'×peer':>6}  "
           f"{'to first paint ms':<22} {'×peer':>6}  {'PSS MiB: median (min-max)':<26}")
     for name, values in results.items():
@@ -128,7 +136,7 @@ def print_table(results, client, folder, runs, load):
         for metric in ("get", "paint"):
             t = [1000 * v for v in summary(values[metric])]
             peer = fastest[metric]
-            ratio = f"{median(values[metric]) / median(results[peer][metric]):.2f}" if peer else ""
+            ratio = f"{paired_ratio(values[metric], results[peer][metric]):.2f}" if peer else ""
             cells.append((f"{t[0]:7.0f} ({t[1]:.0f}-{t[2]:.0f})", ratio))
         m = [v / 1024 for v in summary(values["pss"])]
         print(f"{name:<24} {cells[0][0]:<28} {cells[0][1]:>6}  {cells[1][0]:<22} {cells[1][1]:>6}  "

@@ -91,6 +91,7 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
     load(spec_.url.serialize().c_str());
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    prepare_window(window_, look);
     gtk_window_set_title(GTK_WINDOW(window_), spec_.title.c_str());
     gtk_container_add(GTK_CONTAINER(window_), with_progress_sign(GTK_WIDGET(view_), look));
     set_icon(icon);

@@ -112,6 +112,11 @@ void prepare_view(WebKitWebView* view, const WindowLook& look) {
 #endif
 }
 
+void prepare_window(GtkWidget* window, const WindowLook& look) {
+    if (look.background)
+        style(window, "* { background-color: " + css_colour(*look.background) + "; }");
+}
+
 GtkWidget* with_progress_sign(GtkWidget* view, const WindowLook& look) {
     GtkWidget* overlay = gtk_overlay_new();
     if (look.background)

@@ -14,6 +14,10 @@ namespace shell::gtk {
 // Background colour and engine settings, before the first load.
 void prepare_view(WebKitWebView* view, const WindowLook& look);
 
+// The window's own background in the game's colour: without accelerated compositing the view
+// draws nothing until the page's first paint, and the window shows through.
+void prepare_window(GtkWidget* window, const WindowLook& look);
+
 // The view inside an overlay that shows a small spinner once the first page has been loading
 // for a moment, until it is committed or fails. The overlay is what goes into the window.
 GtkWidget* with_progress_sign(GtkWidget* view, const WindowLook& look);
