@@ -65,6 +65,21 @@ class FailurePage(harness.E2ETestCase):
         self.assertTrue(client.running())
 
 
+    def test_connection_closed_without_an_answer(self):
+        answers = []
+
+        def game(request):  # two connections closed without a word, then the game
+            answers.append(request)
+            if len(answers) <= 2:
+                return server.Response(drop=True)
+            return server.Response(body=GAME_PAGE)
+
+        self.serve_game(game)
+        shown, client, window = self.start_game()
+        self.wait_failure_page(shown, window, client, "failure-closed-without-answer")
+        self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=40),
+                             self.output_of(client))
+
     def test_untrusted_certificate_never_goes_on(self):
         self.serve_game(GAME_PAGE)
         other = certs.TestCA(os.path.join(self.folder, "other-ca")).create()

@@ -31,6 +31,7 @@ class Response:
     content_type: str = "text/html; charset=utf-8"
     headers: dict = field(default_factory=dict)
     delay: float = 0.0  # seconds to wait before answering (a slow page)
+    drop: bool = False  # close the connection without an answer
 
     def payload(self):
         return self.body.encode() if isinstance(self.body, str) else bytes(self.body)
@@ -72,6 +73,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         response = self.server.owner.respond(record)
         if response.delay:
             time.sleep(response.delay)
+        if response.drop:
+            self.close_connection = True
+            return
         payload = response.payload()
         self.send_response(response.status)
         self.send_header("Content-Type", response.content_type)
