@@ -38,7 +38,16 @@ class Backend {
     virtual ServiceHost& host() = 0;
 
     // Builds and shows a window with its web view, loading window_spec.url. `all_frame_scripts`
-    // run at document start in every frame of every page.
+    // run at document start in every frame of every page. Around its page every window also:
+    // - is placed by place_window (content and resizing minimum, in whole logical pixels through
+    //   logical_within where the system takes logical sizes);
+    // - shows context.default_window_look: the background until its first page, a small progress
+    //   sign while that page loads, and in place of a main-frame page that fails (no answer, an
+    //   untrusted certificate, is_empty_server_error, a crashed web process) the failure page,
+    //   for the failed address, made from what LoadRecovery answers; that page gets no page call;
+    //   a crash LoadRecovery does not answer ends the run (BackendEvents::engine_failed);
+    // - carries out window_command_for on its keys before the page gets them (reload: the
+    //   window's own address again when the failure page is shown; zoom_after).
     virtual Result<> open_window(const WindowSpec& window_spec,
                                  const std::vector<std::string>& all_frame_scripts) = 0;
 
