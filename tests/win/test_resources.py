@@ -123,7 +123,9 @@ class Resources(unittest.TestCase):
         self.assertEqual((var, translation), ("Translation", struct.pack("<HH", 0x0000, 0x04B0)))
 
     def test_manifest(self):
-        root = ElementTree.fromstring(self.only(RT_MANIFEST, 1))
+        text = self.only(RT_MANIFEST, 1)
+        self.assertEqual(text, read(os.path.join(SOURCE, "app/resources/tolva-ostrelia.manifest")))
+        root = ElementTree.fromstring(text)
         self.assertEqual((root.tag, root.get("manifestVersion")), (ASM + "assembly", "1.0"))
         self.assertEqual([child.tag for child in root], [ASM + "dependency"])
         identities = list(root.iter(ASM + "assemblyIdentity"))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_backend.h"
+#include "shell/app_service.h"
 
 namespace shell {
 namespace {
@@ -64,6 +65,22 @@ TEST(App, InitialisesServicesInOrderThenRunsTheSetupHook) {
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 7);
     EXPECT_EQ(log.back(), "setup");
+}
+
+TEST(App, ThePlatformsAppServiceIsThereUnlessTheApplicationBringsOne) {
+    std::vector<std::string> log;
+    FakeBackendState state;
+    auto plain = AppBuilder().build(context_with_page_api(), fake_backend_factory(state));
+    ASSERT_TRUE(plain) << plain.error().description;
+    EXPECT_NE((*plain)->service_as<AppService>("app"), nullptr);
+
+    FakeBackendState other_state;
+    AppBuilder builder;
+    builder.service(std::make_unique<RecordingService>("app", log));
+    auto own = builder.build(context_with_page_api(), fake_backend_factory(other_state));
+    ASSERT_TRUE(own) << own.error().description;
+    EXPECT_NE((*own)->service_as<RecordingService>("app"), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"init app"}));
 }
 
 TEST(App, AServiceThatFailsStopsTheBuild) {
