@@ -118,7 +118,8 @@ WebWindow::~WebWindow() {
 // server can make it report one: a redirect of any frame to file:, which the engine takes up
 // before any hook of ours. Told that any local path may appear in this view, the UI process lets
 // the web process's own checks refuse such a redirect instead (the web process reads files of
-// the user anyway: it runs without a sandbox).
+// the user anyway: it runs without a sandbox). The view keeps it for the process started again
+// after a crash.
 void WebWindow::load(const char* uri) {
     webkit_web_view_load_html(view_, "", "file:///");
     webkit_web_view_load_uri(view_, uri);

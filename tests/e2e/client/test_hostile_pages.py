@@ -6,12 +6,13 @@ record; the client runs on and the game page stays where it was."""
 
 import json
 import os
+import signal
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 import harness  # noqa: E402
-from harness import GAME_HOST, Response, pages  # noqa: E402
+from harness import GAME_HOST, Response, pages, proc  # noqa: E402
 from harness.server import redirect  # noqa: E402
 
 FRAME_HOST = "cadre.example"
@@ -153,6 +154,25 @@ class HostilePages(harness.E2ETestCase):
         self.assertTrue(self.client.running(), self.output_of(self.client))
 
 
+    def test_after_a_crash_a_redirect_to_a_local_file_still_leaves_the_client_running(self):
+        # The web process started again after a crash is told too.
+        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/vers-fichier")),
+                      [((FRAME_HOST, "/vers-fichier"), redirect("file:///etc/hostname"))])
+        self.assert_stayed()
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        pids = proc.descendants(self.client.pid)
+        crashed = [p for p, name in zip(pids, proc.command_names(pids))
+                   if name.startswith("WebKitWebProc")]
+        self.assertTrue(crashed, "no web process" + self.output_of(self.client))
+        for pid in crashed:
+            os.kill(pid, signal.SIGKILL)
+        proc.wait_gone(crashed, 10)
+        self.settle(2)
+        self.shown.key(window, "Tab", "Return")  # "Réessayer" on the failure page
+        self.assertEqual(len(self.server.wait_for_reports(2, name="stayed", timeout=30)), 2,
+                         self.output_of(self.client))
+        self.assertTrue(self.client.running(), self.output_of(self.client))
+
     def test_frames_of_other_origins_get_no_print_and_no_dialogs(self):
         frame_script = """
           var answers = {};
@@ -204,6 +224,36 @@ class HostilePages(harness.E2ETestCase):
         self.settle(1)
         self.shown.click(window, 300, 300)
         self.report("opening")
+        self.assert_stayed()
+        self.assertEqual(self.profile.opened(), [], "the system opened the frame's address")
+        self.assertEqual(self.server.requests(host="autre.example"), [])
+
+    def test_a_sandboxed_game_frame_opens_no_window_by_link_or_form(self):
+        # The frame keeps its clicks from the link-interception script; the link, the form sent
+        # by the click, and a form sent by script all aim at a new window.
+        # (the link's target comes from the document's base element).
+        body = ('<base target="_blank"><a id="lien" href="https://autre.example/par-lien" '
+                'style="position:fixed;left:0;top:0;width:50%;height:100%">lien</a>'
+                '<form id="f" action="https://autre.example/par-formulaire" target="_blank">'
+                '<button style="position:fixed;left:50%;top:0;width:50%;height:100%">f</button>'
+                '</form>')
+        frame_script = ("document.addEventListener('click', function (e) {"
+                        " e.stopPropagation(); report({name: 'clicked'});"
+                        " var g = document.createElement('form'); g.target = 'ailleurs';"
+                        " g.action = 'https://autre.example/par-script';"
+                        " document.body.appendChild(g); g.submit(); });"
+                        "report({name: 'frame-ready'});")
+        self.run_game(stays_page(add_frame("/cadre", sandbox="allow-scripts allow-popups "
+                                           "allow-forms", full=True), after_ms=8000),
+                      [((GAME_HOST, "/cadre"), Response(body=frame_page(frame_script, body)))])
+        self.report("frame-ready")
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        geometry = self.shown.geometry(window)
+        self.settle(1)
+        for x in (geometry.width // 4, 3 * geometry.width // 4):
+            self.shown.click(window, x, 300)
+            self.settle(1)
+        self.assertEqual(len(self.server.wait_for_reports(2, name="clicked")), 2)
         self.assert_stayed()
         self.assertEqual(self.profile.opened(), [], "the system opened the frame's address")
         self.assertEqual(self.server.requests(host="autre.example"), [])
