@@ -322,10 +322,7 @@ void WebWindow::watch_navigation(ICoreWebView2* view) {
         make_handler<ICoreWebView2NavigationStartingEventHandler>(
             [alive](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
                 auto self = alive.lock();
-                LPWSTR uri = nullptr;
-                args->get_Uri(&uri);
-                const std::string target = take_co_string(uri);
-                const bool go_on = self && *self && (*self)->decide_main_frame(target);
+                const bool go_on = self && *self && (*self)->main_frame_navigation(args);
                 args->put_Cancel(go_on ? FALSE : TRUE);
                 return S_OK;
             })
@@ -372,31 +369,72 @@ void WebWindow::watch_navigation(ICoreWebView2* view) {
         &token);
 }
 
-bool WebWindow::decide_main_frame(const std::string& target) {
-    // A srcdoc document exists only inside a frame; the engine never shows it at the top.
-    if (target == "about:srcdoc") return false;
-    return decide_navigation(spec_.on_navigation, target);
+NavigationAnswer WebWindow::answer(NavigationRequest& request) {
+    if (!hwnd_) return NavigationAnswer::Stop;
+    request.main_origin = committed_url_.empty() ? std::string() : origin_of(committed_url_);
+    return answer_navigation(request, spec_.on_navigation);
 }
 
-// The target goes to the same policy as a navigation of this window, and is shown here when
-// allowed, but only when the request comes from a document of the main frame's origin (a frame of
-// that origin could navigate the main frame anyway).
+// The runtime reports the main frame's navigations (new requests and their redirects) here, before
+// any request leaves; sub-frames have an event of their own.
+bool WebWindow::main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
+    LPWSTR uri = nullptr;
+    args->get_Uri(&uri);
+    BOOL redirected = FALSE;
+    args->get_IsRedirected(&redirected);
+    NavigationRequest request;
+    request.target = take_co_string(uri);
+    request.frame = NavigationFrame::Main;
+    if (redirected) {
+        request.kind = NavigationKind::Redirect;
+    } else if (shown_without_request(request.target)) {
+        request.kind = NavigationKind::WithoutRequest;
+    } else {
+        request.kind = NavigationKind::MainFrameRequest;
+    }
+    return answer(request) == NavigationAnswer::Load;
+}
+
+// Frames load as their page asks, but a remote document may not frame the local origin (the
+// scheme is the client's, like a display-isolated scheme on Linux).
+bool WebWindow::sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
+    LPWSTR uri = nullptr;
+    args->get_Uri(&uri);
+    BOOL redirected = FALSE;
+    args->get_IsRedirected(&redirected);
+    NavigationRequest request;
+    request.target = take_co_string(uri);
+    request.frame = NavigationFrame::Sub;
+    if (redirected) {
+        request.kind = NavigationKind::Redirect;
+    } else if (shown_without_request(request.target)) {
+        request.kind = NavigationKind::WithoutRequest;
+    } else {
+        request.kind = NavigationKind::SubFrame;
+    }
+    if (is_local_origin_url(request.target) && !is_local_origin_url(committed_url_)) return false;
+    return answer(request) == NavigationAnswer::Load;
+}
+
+// The runtime names the document that asked for the window.
 void WebWindow::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args) {
     LPWSTR uri = nullptr;
     args->get_Uri(&uri);
-    const std::string target = take_co_string(uri);
+    NavigationRequest request;
+    request.kind = NavigationKind::OpenWindow;
+    request.target = take_co_string(uri);
     auto detailed = ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::share(args)
                         .as<ICoreWebView2NewWindowRequestedEventArgs3>();
-    if (!detailed || committed_url_.empty()) return;
     ComPtr<ICoreWebView2FrameInfo> source_frame;
-    if (FAILED(detailed->get_OriginalSourceFrameInfo(source_frame.put())) || !source_frame) return;
-    LPWSTR source = nullptr;
-    source_frame->get_Source(&source);
-    const std::string source_origin = origin_of(take_co_string(source));
-    const std::string main_origin = origin_of(committed_url_);
-    if (main_origin == "null" || source_origin != main_origin) return;
-    if (!decide_main_frame(target) || !view_) return;
-    view_->Navigate(to_wide(target).c_str());
+    if (detailed && SUCCEEDED(detailed->get_OriginalSourceFrameInfo(source_frame.put())) &&
+        source_frame) {
+        LPWSTR source = nullptr;
+        source_frame->get_Source(&source);
+        request.requester_origin = origin_of(take_co_string(source));
+    }
+    if (answer(request) == NavigationAnswer::ShowInWindow && view_) {
+        view_->Navigate(to_wide(request.target).c_str());
+    }
 }
 
 void WebWindow::watch_messages(ICoreWebView2* view) {
@@ -480,18 +518,12 @@ void WebWindow::watch_local_origin(ICoreWebView2* view) {
             })
             .get(),
         &token);
-    // A remote document may not frame the local origin.
     view->add_FrameNavigationStarting(
         make_handler<ICoreWebView2NavigationStartingEventHandler>(
             [alive](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
                 auto self = alive.lock();
-                if (!self || !*self) return S_OK;
-                LPWSTR uri = nullptr;
-                args->get_Uri(&uri);
-                const std::string target = take_co_string(uri);
-                if (is_local_origin_url(target) && !is_local_origin_url((*self)->committed_url_)) {
-                    args->put_Cancel(TRUE);
-                }
+                const bool go_on = self && *self && (*self)->sub_frame_navigation(args);
+                if (!go_on) args->put_Cancel(TRUE);
                 return S_OK;
             })
             .get(),

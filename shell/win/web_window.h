@@ -13,6 +13,7 @@
 #include "com.h"
 #include "shell/assets.h"
 #include "shell/context.h"
+#include "shell/navigation.h"
 #include "shell/page_call.h"
 #include "shell/window.h"
 
@@ -69,7 +70,9 @@ class WebWindow {
     void fail(std::string what, HRESULT result);
     void engine_stopped(const std::string& why);
 
-    bool decide_main_frame(const std::string& target);
+    NavigationAnswer answer(NavigationRequest& request);
+    bool main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
+    bool sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
     void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
     // A message of a document: `frame` is 0 for the main frame.
     void page_message(std::uint64_t frame, const std::string& source, LPWSTR json);
