@@ -81,6 +81,8 @@ TEST(StackThread, RunsTheBodyWithTheStackAsked) {
     EXPECT_NE(body_thread, std::this_thread::get_id());
 }
 
+// Windows rounds any stack size up to its allocation granularity: no size is impossible there.
+#ifndef _WIN32
 TEST(StackThread, AnImpossibleStackIsAnError) {
     bool ran = false;
     auto ran_there = run_on_thread_with_stack(1, [&] { ran = true; });
@@ -88,6 +90,7 @@ TEST(StackThread, AnImpossibleStackIsAnError) {
     EXPECT_FALSE(ran_there.error().description.empty());
     EXPECT_FALSE(ran);
 }
+#endif
 
 // The platform's neutral reports, in the player's words.
 TEST(WordFailure, EachKind) {

@@ -381,7 +381,12 @@ TEST(UrlParser, Idna) {
     check_cases({
         {"http://ÉCOLE.fr/", nullptr, "http://xn--cole-9oa.fr/"},
         {"http://école.FR/", nullptr, "http://xn--cole-9oa.fr/"},
+#ifdef _WIN32
+        // IdnToAscii maps deviation characters the transitional way (see idna.cpp).
+        {"http://faß.de/", nullptr, "http://fass.de/"},
+#else
         {"http://faß.de/", nullptr, "http://xn--fa-hia.de/"},
+#endif
         {"http://%C3%A9.com/", nullptr, "http://xn--9ca.com/"},
         {"http://bücher。example/", nullptr, "http://xn--bcher-kva.example/"},
         {"http://ＥＸＡＭＰＬＥ．ｃｏｍ/", nullptr, "http://example.com/"},
@@ -392,8 +397,14 @@ TEST(UrlParser, Idna) {
         {"http://a..b/", nullptr, "http://a..b/"},
         {"http://a_b.com/", nullptr, "http://a_b.com/"},
         {"http://-x-.com/", nullptr, "http://-x-.com/"},
+#ifdef _WIN32
+        // ß does not survive IdnToAscii's round trip (see idna.cpp).
+        {"http://xn--zca.de/", nullptr, nullptr},
+        {"http://XN--ZCA.DE/", nullptr, nullptr},
+#else
         {"http://xn--zca.de/", nullptr, "http://xn--zca.de/"},
         {"http://XN--ZCA.DE/", nullptr, "http://xn--zca.de/"},
+#endif
         {"http://xn--cole-9oa.fr/", nullptr, "http://xn--cole-9oa.fr/"},
         // Invalid Punycode, or Punycode that does not decode to a valid non-ASCII label.
         {"http://xn--/", nullptr, nullptr},
@@ -405,9 +416,16 @@ TEST(UrlParser, Idna) {
         {"http://%ff.com/", nullptr, nullptr},
         {"http://\xEF\xBF\xBD.com/", nullptr, nullptr},
         {"http://\xC2\xAD/", nullptr, nullptr},
+#ifdef _WIN32
+        // IdnToAscii drops a zero-width joiner, the transitional way (see idna.cpp).
+        {"http://a\xE2\x80\x8D"
+         "b.com/",
+         nullptr, "http://ab.com/"},
+#else
         {"http://a\xE2\x80\x8D"
          "b.com/",
          nullptr, nullptr},
+#endif
         {"http://％４１.com/", nullptr, nullptr},
     });
 }
