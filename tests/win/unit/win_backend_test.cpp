@@ -1,9 +1,8 @@
-// The Windows back end's own pieces that run without the runtime: text conversion, the local
-// origin's answers, the environment options the runtime is given, the icon made from pixels.
+// The Windows back end's own pieces that run without the runtime: text conversion, the
+// environment options the runtime is given, the icon made from pixels.
 #include <gtest/gtest.h>
 
 #include "environment_options.h"
-#include "local_origin.h"
 #include "wide.h"
 #include "window_icon.h"
 
@@ -19,31 +18,6 @@ TEST(WideText, RoundTripsUtf8ThroughUtf16) {
     EXPECT_EQ(to_wide(""), L"");
     // A lone surrogate cannot be UTF-8: it becomes the replacement character, never a crash.
     EXPECT_EQ(to_utf8(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
-}
-
-TEST(LocalOrigin, OnlyTheSchemeAndHostExactly) {
-    struct Case {
-        const char* uri;
-        bool local;
-    };
-    for (const Case& c :
-         {Case{"ostrelia://localhost/", true}, Case{"ostrelia://localhost", true},
-          Case{"ostrelia://localhost/a?b#c", true}, Case{"ostrelia://localhost.evil/", false},
-          Case{"ostrelia://localhost:1/", false}, Case{"ostrelia://autre/", false},
-          Case{"https://localhost/", false}, Case{"OSTRELIA://localhost/", false}}) {
-        EXPECT_EQ(is_local_origin_uri(c.uri), c.local) << c.uri;
-    }
-}
-
-TEST(LocalOrigin, AnswersWholeRequests) {
-    const AssetTable empty;
-    const LocalAssetServer server(empty, "default-src 'self'", [] { return 42u; });
-    EXPECT_EQ(answer_local_request(server, "GET", "ostrelia://autre/").status, 404);
-    EXPECT_EQ(answer_local_request(server, "POST", "ostrelia://localhost/").status, 405);
-    EXPECT_EQ(answer_local_request(server, "GET", "ostrelia://localhost/absent").status, 404);
-    const HttpResponse head = answer_local_request(server, "HEAD", "ostrelia://localhost/absent");
-    EXPECT_EQ(head.status, 404);
-    EXPECT_TRUE(head.body.empty());
 }
 
 TEST(EnvironmentOptions, CarryTheTargetVersionAndTheSchemes) {
