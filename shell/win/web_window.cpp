@@ -7,6 +7,7 @@
 
 #include "shell/assets.h"
 #include "shell/geometry.h"
+#include "shell/local_requester.h"
 #include "shell/navigation.h"
 #include "shell/page_api.h"
 #include "wide.h"
@@ -346,6 +347,7 @@ void WebWindow::watch_navigation(ICoreWebView2* view) {
                 LPWSTR source = nullptr;
                 sender->get_Source(&source);
                 (*self)->committed_url_ = take_co_string(source);
+                (*self)->loading_url_.clear();
                 ++(*self)->main_document_;
                 return S_OK;
             })
@@ -392,7 +394,9 @@ bool WebWindow::main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* 
     } else {
         request.kind = NavigationKind::MainFrameRequest;
     }
-    return answer(request) == NavigationAnswer::Load;
+    const bool go_on = answer(request) == NavigationAnswer::Load;
+    if (go_on) loading_url_ = request.target;
+    return go_on;
 }
 
 // Frames load as their page asks, but a remote document may not frame the local origin (the
@@ -530,6 +534,26 @@ void WebWindow::watch_local_origin(ICoreWebView2* view) {
         &token);
 }
 
+// What the runtime tells of a request's requester: its Origin and Referer headers, and the view's
+// main-frame document (the one being loaded while the main frame navigates).
+LocalRequester WebWindow::requester_of(ComPtr<ICoreWebView2WebResourceRequest>& request) const {
+    LocalRequester requester;
+    ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+    if (SUCCEEDED(request->get_Headers(headers.put())) && headers) {
+        const auto header = [&headers](const wchar_t* name) -> std::optional<std::string> {
+            BOOL present = FALSE;
+            if (FAILED(headers->Contains(name, &present)) || !present) return std::nullopt;
+            LPWSTR value = nullptr;
+            if (FAILED(headers->GetHeader(name, &value))) return std::nullopt;
+            return take_co_string(value);
+        };
+        requester.origin = header(L"Origin");
+        requester.referrer = header(L"Referer");
+    }
+    requester.view_document = loading_url_.empty() ? committed_url_ : loading_url_;
+    return requester;
+}
+
 void WebWindow::serve_local(ICoreWebView2WebResourceRequestedEventArgs* args) {
     ComPtr<ICoreWebView2WebResourceRequest> request;
     if (FAILED(args->get_Request(request.put())) || !request) return;
@@ -538,8 +562,8 @@ void WebWindow::serve_local(ICoreWebView2WebResourceRequestedEventArgs* args) {
     LPWSTR method = nullptr;
     request->get_Method(&method);
     const std::string verb = method ? take_co_string(method) : std::string("GET");
-    const HttpResponse response =
-        services_.assets.answer({verb, take_co_string(uri), std::nullopt});
+    const std::string address = take_co_string(uri);
+    const HttpResponse response = services_.assets.answer({verb, address, requester_of(request)});
 
     std::wstring headers;
     for (const auto& [name, value] : response.headers) {

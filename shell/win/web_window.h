@@ -13,6 +13,7 @@
 #include "com.h"
 #include "shell/assets.h"
 #include "shell/context.h"
+#include "shell/local_requester.h"
 #include "shell/navigation.h"
 #include "shell/page_call.h"
 #include "shell/window.h"
@@ -78,6 +79,7 @@ class WebWindow {
     void page_message(std::uint64_t frame, const std::string& source, LPWSTR json);
     void reply(std::uint64_t frame, std::uint64_t document, const nlohmann::json& id,
                const std::string& text);
+    LocalRequester requester_of(ComPtr<ICoreWebView2WebResourceRequest>& request) const;
     void serve_local(ICoreWebView2WebResourceRequestedEventArgs* args);
 
     WindowSpec spec_;
@@ -91,6 +93,7 @@ class WebWindow {
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> view_;
     std::string committed_url_;        // the main frame's document, once one is loading
+    std::string loading_url_;          // a main-frame navigation let through, until it commits
     std::uint64_t main_document_ = 0;  // counts the main frame's documents
     std::map<std::uint64_t, std::unique_ptr<Frame>> frames_;
     std::uint64_t next_frame_ = 1;

@@ -1,7 +1,8 @@
 """The local origin on WebView2: requests of the client's own scheme, as the runtime hands them
 to the client's resource handler, are answered whole from the built-in asset table (status,
-headers with the policy and fresh nonces, body); the scheme is registered with the runtime as
-secure with an authority, and opened to no other origin."""
+headers with the policy and fresh nonces, body) to the origin's own documents only, and refused
+to the game page; the scheme is registered with the runtime as secure with an authority, and
+opened to no other origin."""
 
 import os
 import re
@@ -32,14 +33,27 @@ class LocalOrigin(winharness.WineCase):
         self.assertEqual(options["target_version"], winharness.STANDIN_VERSION)
         self.assertEqual([r["uri"] for r in standin.records("resource-filter")], ["ostrelia://*"])
 
-        def request(method, uri):
-            standin.send("resource", method, uri)
+        def request(method, uri, *headers):
+            standin.send("resource", method, uri, *headers)
             record = standin.wait_for("resource", uri=uri,
                                       count=1 + sum(r["uri"] == uri
                                                     for r in standin.records("resource")))
             self.assertIsNotNone(record, uri)
             return record
 
+        # The game page and its frames get nothing of the local origin, whatever they ask.
+        game = f"https://{winharness.harness.GAME_HOST}"
+        for headers in ((), (f"Origin={game}",), (f"Referer={GAME_URL}",),
+                        ("Origin=ostrelia://localhost",), ("Origin=null",)):
+            with self.subTest(headers=headers):
+                refused = request("GET", "ostrelia://localhost/icon.svg", *headers)
+                self.assertEqual(refused["status"], 403, refused)
+                self.assertNotIn("<svg", refused["body"])
+
+        # A document of the local origin itself is answered: the launcher page with the policy
+        # and fresh nonces, the emblem with its type.
+        standin.send("commit", "ostrelia://localhost/")
+        self.assertIsNotNone(standin.wait_for("content-loading", uri="ostrelia://localhost/"))
         pages = [request("GET", "ostrelia://localhost/") for _ in range(2)]
         nonces = []
         for page in pages:
@@ -53,7 +67,7 @@ class LocalOrigin(winharness.WineCase):
             nonces.append(nonce)
         self.assertNotEqual(nonces[0], nonces[1], "a fresh nonce for every answer")
 
-        icon = request("GET", "ostrelia://localhost/icon.svg")
+        icon = request("GET", "ostrelia://localhost/icon.svg", "Referer=ostrelia://localhost/")
         self.assertEqual(icon["status"], 200)
         self.assertEqual(headers_of(icon)["content-type"], "image/svg+xml")
         self.assertIn("<svg", icon["body"])

@@ -4,6 +4,7 @@
 // by OSTRELIA_STANDIN_COMMANDS, one per line:
 //
 //   navigate URI                       the page navigates the main frame (a link, a script)
+//   commit URI                         the main frame shows URI without a navigation event
 //   redirect URI                       the main frame's request is redirected to URI
 //   frame-navigate URI                 a sub-frame navigates
 //   new-window SOURCE URI              a document at SOURCE asks for a new window on URI
@@ -12,7 +13,8 @@
 //   frame-load FRAME                   the sub-frame loads a new document
 //   frame-message FRAME SOURCE JSON    the sub-frame's document at SOURCE posts JSON
 //   frame-destroy FRAME                the sub-frame goes away
-//   resource METHOD URI                the engine requests URI (answered by the client's handler)
+//   resource METHOD URI [NAME=VALUE...] the engine requests URI with those request headers
+//                                      (answered by the client's handler)
 //   process-failed KIND                a runtime process fails (COREWEBVIEW2_PROCESS_FAILED_KIND)
 //
 // OSTRELIA_STANDIN_ENVIRONMENT_FAILS=0x... makes the environment's creation fail with that result.
@@ -261,13 +263,48 @@ struct Response {
     std::wstring headers;
 };
 
+struct RequestHeaders {
+    Header header;
+    std::map<std::wstring, std::wstring> values;
+};
+
+const std::wstring* find_header(ICoreWebView2HttpRequestHeaders* headers, LPCWSTR name) {
+    for (const auto& [key, value] : self<RequestHeaders>(headers)->values) {
+        if (name && _wcsicmp(key.c_str(), name) == 0) return &value;
+    }
+    return nullptr;
+}
+
+ICoreWebView2HttpRequestHeaders* make_request_headers(std::map<std::wstring, std::wstring> values) {
+    static const ICoreWebView2HttpRequestHeadersVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2HttpRequestHeadersVtbl>();
+        using H = ICoreWebView2HttpRequestHeaders;
+        v.GetHeader = [](H* This, LPCWSTR name, LPWSTR* out) {
+            const std::wstring* value = find_header(This, name);
+            if (!value) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+            return co_string(*value, out);
+        };
+        v.Contains = [](H* This, LPCWSTR name, BOOL* out) {
+            *out = find_header(This, name) != nullptr;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* headers = new RequestHeaders();
+    headers->header = {&vtbl, 1, {&IID_ICoreWebView2HttpRequestHeaders}};
+    headers->values = std::move(values);
+    return reinterpret_cast<ICoreWebView2HttpRequestHeaders*>(headers);
+}
+
 struct Request {
     Header header;
     std::wstring uri;
     std::wstring method;
+    ICoreWebView2HttpRequestHeaders* headers;
 };
 
-ICoreWebView2WebResourceRequest* make_request(std::wstring method, std::wstring uri) {
+ICoreWebView2WebResourceRequest* make_request(std::wstring method, std::wstring uri,
+                                              std::map<std::wstring, std::wstring> headers) {
     static const ICoreWebView2WebResourceRequestVtbl vtbl = [] {
         auto v = blank_vtable<ICoreWebView2WebResourceRequestVtbl>();
         v.get_Uri = [](ICoreWebView2WebResourceRequest* This, LPWSTR* out) {
@@ -276,10 +313,18 @@ ICoreWebView2WebResourceRequest* make_request(std::wstring method, std::wstring 
         v.get_Method = [](ICoreWebView2WebResourceRequest* This, LPWSTR* out) {
             return co_string(self<Request>(This)->method, out);
         };
+        v.get_Headers = [](ICoreWebView2WebResourceRequest* This,
+                           ICoreWebView2HttpRequestHeaders** out) {
+            *out = self<Request>(This)->headers;
+            add_ref(*out);
+            return S_OK;
+        };
         return v;
     }();
-    auto* request = new Request{
-        {&vtbl, 1, {&IID_ICoreWebView2WebResourceRequest}}, std::move(uri), std::move(method)};
+    auto* request = new Request{{&vtbl, 1, {&IID_ICoreWebView2WebResourceRequest}},
+                                std::move(uri),
+                                std::move(method),
+                                make_request_headers(std::move(headers))};
     return reinterpret_cast<ICoreWebView2WebResourceRequest*>(request);
 }
 
@@ -482,12 +527,13 @@ bool filtered(const WebView* view, const std::wstring& uri) {
     return false;
 }
 
-void request_resource(WebView* view, const std::wstring& method, const std::wstring& uri) {
+void request_resource(WebView* view, const std::wstring& method, const std::wstring& uri,
+                      std::map<std::wstring, std::wstring> headers) {
     if (!filtered(view, uri)) {
         write(Record("resource").text("uri", uri.c_str()).flag("intercepted", false));
         return;
     }
-    auto* args = make_resource_args(make_request(method, uri));
+    auto* args = make_resource_args(make_request(method, uri, std::move(headers)));
     for (auto* handler : view->resources.list)
         handler->lpVtbl->Invoke(handler, as_view(view), args);
     auto* response = reinterpret_cast<Response*>(self<ResourceArgs>(args)->response);
@@ -670,7 +716,14 @@ void run_command(Runtime* runtime, std::wstring line) {
     WebView* view = current_view(runtime);
     write(Record("command").text("verb", utf8(verb.c_str())).flag("has_view", view != nullptr));
     if (!view) return;
-    if (verb == L"navigate" || verb == L"redirect") {
+    if (verb == L"commit") {
+        // A document the view shows without asking anyone first (as a test-only view of the
+        // local origin does on Linux): only the content-loading event.
+        view->source = line;
+        auto* loading = make_content_loading_args(++view->navigations);
+        for (auto* h : view->loading.list) h->lpVtbl->Invoke(h, as_view(view), loading);
+        write(Record("content-loading").text("uri", line.c_str()));
+    } else if (verb == L"navigate" || verb == L"redirect") {
         navigate_main(view, line, verb == L"redirect", true, "page");
     } else if (verb == L"frame-navigate") {
         auto* args = make_navigation_args(line, false, true, ++view->navigations);
@@ -718,7 +771,16 @@ void run_command(Runtime* runtime, std::wstring line) {
         }
     } else if (verb == L"resource") {
         const std::wstring method = take_word(line);
-        request_resource(view, method, line);
+        const std::wstring uri = take_word(line);
+        std::map<std::wstring, std::wstring> headers;
+        while (!line.empty()) {
+            const std::wstring field = take_word(line);
+            const auto equals = field.find(L'=');
+            if (equals != std::wstring::npos) {
+                headers[field.substr(0, equals)] = field.substr(equals + 1);
+            }
+        }
+        request_resource(view, method, uri, std::move(headers));
     } else if (verb == L"process-failed") {
         auto* args = make_process_failed_args(_wtoi(line.c_str()));
         for (auto* h : view->failures.list) h->lpVtbl->Invoke(h, as_view(view), args);
