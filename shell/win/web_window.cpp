@@ -586,6 +586,16 @@ void WebWindow::watch_frames(ICoreWebView2* view) {
     if (!view4) return;  // an older runtime: sub-frames get no channel
     std::weak_ptr<WebWindow*> alive = self_;
     EventRegistrationToken token{};
+    // No page writes or replaces a file: every download is refused, as on Linux.
+    view4->add_DownloadStarting(
+        make_handler<ICoreWebView2DownloadStartingEventHandler>(
+            [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+                args->put_Cancel(TRUE);
+                args->put_Handled(TRUE);
+                return S_OK;
+            })
+            .get(),
+        &token);
     view4->add_FrameCreated(
         make_handler<ICoreWebView2FrameCreatedEventHandler>(
             [alive](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) -> HRESULT {

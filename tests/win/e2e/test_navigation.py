@@ -2,7 +2,7 @@
 redirects) are asked before their request leaves and cancelled when refused, targets for the
 system go to the desktop's handler through the shell (wine's winebrowser hands them to the XDG
 default, the harness's recording handler), sub-frames load as their page asks but never the local
-origin, and requests for a new window never open one."""
+origin, requests for a new window never open one, and downloads are refused."""
 
 import os
 import sys
@@ -119,6 +119,10 @@ class NavigationPolicy(winharness.WineCase):
         self.assertEqual(self.profile.opened(),
                          ["https://autre.example/cible", "https://autre.example/fenetre"])
         self.assertEqual(new_window("https://cadre.example/x", "https://autre.example/non"), [])
+
+        # No page writes a file: a download is refused.
+        standin.send("download", f"https://{GAME}/fichier.zip")
+        self.assertTrue(standin.wait_for("download")["cancelled"])
         self.assertTrue(client.running(), self.output_of(client))
         self.assertEqual(self.profile.opened(),
                          ["https://autre.example/cible", "https://autre.example/fenetre"])

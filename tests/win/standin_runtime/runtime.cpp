@@ -15,6 +15,7 @@
 //   frame-destroy FRAME                the sub-frame goes away
 //   resource METHOD URI [NAME=VALUE...] the engine requests URI with those request headers
 //                                      (answered by the client's handler)
+//   download URI                       the page starts a download
 //   process-failed KIND                a runtime process fails (COREWEBVIEW2_PROCESS_FAILED_KIND)
 //
 // OSTRELIA_STANDIN_ENVIRONMENT_FAILS=0x... makes the environment's creation fail with that result.
@@ -436,6 +437,39 @@ ICoreWebView2Frame2* make_frame(int number, std::wstring name) {
     return reinterpret_cast<ICoreWebView2Frame2*>(frame);
 }
 
+struct DownloadArgs {
+    Header header;
+    BOOL cancel = FALSE;
+    BOOL handled = FALSE;
+};
+
+ICoreWebView2DownloadStartingEventArgs* make_download_args() {
+    static const ICoreWebView2DownloadStartingEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2DownloadStartingEventArgsVtbl>();
+        using A = ICoreWebView2DownloadStartingEventArgs;
+        v.put_Cancel = [](A* This, BOOL cancel) {
+            self<DownloadArgs>(This)->cancel = cancel;
+            return S_OK;
+        };
+        v.get_Cancel = [](A* This, BOOL* out) {
+            *out = self<DownloadArgs>(This)->cancel;
+            return S_OK;
+        };
+        v.put_Handled = [](A* This, BOOL handled) {
+            self<DownloadArgs>(This)->handled = handled;
+            return S_OK;
+        };
+        v.get_Handled = [](A* This, BOOL* out) {
+            *out = self<DownloadArgs>(This)->handled;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new DownloadArgs();
+    args->header = {&vtbl, 1, {&IID_ICoreWebView2DownloadStartingEventArgs}};
+    return reinterpret_cast<ICoreWebView2DownloadStartingEventArgs*>(args);
+}
+
 struct FrameCreatedArgs {
     Header header;
     ICoreWebView2Frame* frame;
@@ -489,6 +523,7 @@ struct WebView {
     Handlers<ICoreWebView2WebResourceRequestedEventHandler> resources;
     Handlers<ICoreWebView2ProcessFailedEventHandler> failures;
     Handlers<ICoreWebView2FrameCreatedEventHandler> frames_created;
+    Handlers<ICoreWebView2DownloadStartingEventHandler> downloads;
     std::map<int, ICoreWebView2Frame2*> frames;
 };
 
@@ -606,6 +641,10 @@ WebView* make_web_view() {
         v.add_ProcessFailed = [](V* This, ICoreWebView2ProcessFailedEventHandler* h,
                                  EventRegistrationToken* token) {
             return self<WebView>(This)->failures.add(h, token);
+        };
+        v.add_DownloadStarting = [](V* This, ICoreWebView2DownloadStartingEventHandler* h,
+                                    EventRegistrationToken* token) {
+            return self<WebView>(This)->downloads.add(h, token);
         };
         v.add_FrameCreated = [](V* This, ICoreWebView2FrameCreatedEventHandler* h,
                                 EventRegistrationToken* token) {
@@ -781,6 +820,12 @@ void run_command(Runtime* runtime, std::wstring line) {
             }
         }
         request_resource(view, method, uri, std::move(headers));
+    } else if (verb == L"download") {
+        auto* args = make_download_args();
+        for (auto* h : view->downloads.list) h->lpVtbl->Invoke(h, as_view(view), args);
+        write(Record("download")
+                  .text("uri", line.c_str())
+                  .flag("cancelled", self<DownloadArgs>(args)->cancel));
     } else if (verb == L"process-failed") {
         auto* args = make_process_failed_args(_wtoi(line.c_str()));
         for (auto* h : view->failures.list) h->lpVtbl->Invoke(h, as_view(view), args);
