@@ -37,7 +37,10 @@ bool nests_deeper_than(std::string_view text, int limit) {
 
 PageMessage read_page_message(std::string_view text, const PageCallLimits& limits) {
     if (text.size() > limits.max_message_bytes) {
-        return invalid("larger than " + std::to_string(limits.max_message_bytes) + " bytes");
+        PageMessage message;
+        message.args = nullptr;
+        message.error = oversized_page_message_error(limits.max_message_bytes);
+        return message;
     }
     // Checked before parsing, so that no parser or destructor ever recurses that deep.
     if (nests_deeper_than(text, limits.max_nesting)) {

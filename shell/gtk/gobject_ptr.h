@@ -24,6 +24,28 @@ GObjectPtr<T> add_ref(T* object) {
     return GObjectPtr<T>(object);
 }
 
+// A weak reference to an object: it does not keep it alive, and is empty once it is gone.
+template <class T>
+class WeakRef {
+  public:
+    explicit WeakRef(T* object) { g_weak_ref_init(&ref_, object); }
+    ~WeakRef() { g_weak_ref_clear(&ref_); }
+    WeakRef(const WeakRef&) = delete;
+    WeakRef& operator=(const WeakRef&) = delete;
+    // A strong reference while the object lives, else null.
+    GObjectPtr<T> get() const { return GObjectPtr<T>(static_cast<T*>(g_weak_ref_get(&ref_))); }
+
+  private:
+    mutable GWeakRef ref_;  // g_weak_ref_get takes it mutable; reading changes nothing
+};
+
+struct GUriUnref {
+    void operator()(GUri* uri) const {
+        if (uri) g_uri_unref(uri);
+    }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
 struct GBytesUnref {
     void operator()(GBytes* bytes) const {
         if (bytes) g_bytes_unref(bytes);

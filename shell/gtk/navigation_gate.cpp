@@ -18,7 +18,7 @@ namespace shell::gtk {
 
 struct NavigationGate::Peer {
     NavigationGate* gate = nullptr;
-    int fd = -1;
+    UniqueFd fd;
     unsigned source = 0;
     bool authenticated = false;
     std::string buffer;
@@ -48,15 +48,6 @@ std::optional<std::string> random_hex(std::size_t bytes) {
     return hex;
 }
 
-sockaddr_un abstract_address(const std::string& name, socklen_t& length) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    address.sun_path[0] = '\0';
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return address;
-}
-
 // In time independent of where the texts differ, so that answers to wrong tokens tell nothing.
 bool same_secret(std::string_view given, std::string_view expected) {
     if (given.size() != expected.size()) return false;
@@ -83,27 +74,22 @@ Result<std::unique_ptr<NavigationGate>> NavigationGate::open(Decide decide) {
     gate->name_ = "ostrelia-navigation-" + std::to_string(::getpid()) + "-" + *suffix;
     gate->token_ = *token;
 
-    gate->listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (gate->listener_ < 0)
+    gate->listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!gate->listener_)
         return Failure{std::string("navigation gate socket: ") + std::strerror(errno)};
-    socklen_t length = 0;
-    sockaddr_un address = abstract_address(gate->name_, length);
-    if (::bind(gate->listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(gate->listener_, 16) != 0) {
+    const protocol::GateAddress address = protocol::gate_address(gate->name_);
+    if (::bind(gate->listener_.get(), address.get(), address.length) != 0 ||
+        ::listen(gate->listener_.get(), 16) != 0) {
         return Failure{std::string("navigation gate socket: ") + std::strerror(errno)};
     }
     gate->listener_source_ =
-        g_unix_fd_add(gate->listener_, G_IO_IN, &NavigationGate::on_listener, gate.get());
+        g_unix_fd_add(gate->listener_.get(), G_IO_IN, &NavigationGate::on_listener, gate.get());
     return gate;
 }
 
 NavigationGate::~NavigationGate() {
-    for (auto& peer : peers_) {
-        g_source_remove(peer->source);
-        ::close(peer->fd);
-    }
+    for (auto& peer : peers_) g_source_remove(peer->source);
     if (listener_source_) g_source_remove(listener_source_);
-    if (listener_ >= 0) ::close(listener_);
 }
 
 gboolean NavigationGate::on_listener(int, GIOCondition, gpointer self) {
@@ -113,22 +99,22 @@ gboolean NavigationGate::on_listener(int, GIOCondition, gpointer self) {
 
 void NavigationGate::accept_peers() {
     for (;;) {
-        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd) return;
         // Only processes of our own user may ask at all; the token then proves the sender is
         // one of our web processes.
         ucred credentials{};
         socklen_t size = sizeof credentials;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
             credentials.uid != ::getuid()) {
-            ::close(fd);
             continue;
         }
         auto peer = std::make_unique<Peer>();
         peer->gate = this;
-        peer->fd = fd;
-        peer->source = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                     &NavigationGate::on_peer, peer.get());
+        peer->fd = std::move(fd);
+        peer->source =
+            g_unix_fd_add(peer->fd.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                          &NavigationGate::on_peer, peer.get());
         peers_.push_back(std::move(peer));
     }
 }
@@ -138,7 +124,7 @@ gboolean NavigationGate::on_peer(int, GIOCondition condition, gpointer data) {
     NavigationGate* gate = peer->gate;
     char chunk[16384];
     for (;;) {
-        ssize_t n = ::recv(peer->fd, chunk, sizeof chunk, 0);
+        ssize_t n = ::recv(peer->fd.get(), chunk, sizeof chunk, 0);
         if (n > 0) {
             peer->buffer.append(chunk, static_cast<std::size_t>(n));
             if (peer->buffer.size() > protocol::MAX_GATE_URL_BYTES + MAX_HEADER_BYTES) break;
@@ -188,12 +174,11 @@ bool NavigationGate::serve(Peer& peer) {
         if (peer.buffer.size() < newline + 1 + length) return true;  // the rest comes later
         std::string url = peer.buffer.substr(newline + 1, length);
         peer.buffer.erase(0, newline + 1 + length);
-        write_reply(peer.fd, decide_ && decide_(page_id, url));
+        write_reply(peer.fd.get(), decide_ && decide_(page_id, url));
     }
 }
 
 void NavigationGate::drop(Peer* peer) {
-    ::close(peer->fd);
     auto same = [peer](const std::unique_ptr<Peer>& p) { return p.get() == peer; };
     peers_.erase(std::remove_if(peers_.begin(), peers_.end(), same), peers_.end());
 }

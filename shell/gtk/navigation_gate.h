@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/result.h"
+#include "unique_fd.h"
 
 namespace shell::gtk {
 
@@ -42,7 +43,7 @@ class NavigationGate {
     Decide decide_;
     std::string name_;
     std::string token_;
-    int listener_ = -1;
+    UniqueFd listener_;
     unsigned listener_source_ = 0;
     std::vector<std::unique_ptr<Peer>> peers_;
 };

@@ -435,8 +435,8 @@ void WebWindow::page_call(WebKitUserMessage* message) {
     g_variant_get(params, "(&sb@s)", &frame_uri, &main_frame, nullptr);
     GVariantPtr text_variant(g_variant_get_child_value(params, 2));
     text = g_variant_get_string(text_variant.get(), &text_length);
-    if (text_length > protocol::MAX_PAGE_MESSAGE_BYTES) {
-        send_reply(message, page_call_reply_text(Failure{"page message too large"}));
+    if (text_length > MAX_PAGE_MESSAGE_BYTES) {
+        send_reply(message, page_call_reply_text(Failure{oversized_page_message_error()}));
         return;
     }
 

@@ -10,10 +10,10 @@
 // PAGE_CALL_REPLY with "(s)": the reply text, {"ok":true,"value":…} or {"ok":false,"error":…},
 // with which the promise resolves. The promise is rejected only when the transport fails (the
 // view or the frame went away, the document changed since the function was made). A text that
-// is not a string or is longer than MAX_PAGE_MESSAGE_BYTES is answered {"ok":false,...} at once
-// without reaching the UI process, and so is a string that is not text (a NUL, or a lone
-// surrogate, which the engine's conversion would cut short). Who sent a message is never read
-// from the text.
+// is not a string or is longer than shell::MAX_PAGE_MESSAGE_BYTES (then with the router's words
+// for it) is answered {"ok":false,...} at once without reaching the UI process, and so is a
+// string that is not text (a NUL, or a lone surrogate, which the engine's conversion would cut
+// short). Who sent a message is never read from the text.
 //
 // Navigation gate. Each web process connects at start to the UI process's abstract Unix socket
 // named in the extension's initialisation data "(ss)" (socket name, token), and first writes the
@@ -27,7 +27,15 @@
 // whose response it then ignores, so that the current document stays as it was (cancelling the
 // request outright would replace it with an empty document).
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "shell/page_message_limits.h"
 
 namespace shell::gtk::protocol {
 
@@ -35,7 +43,6 @@ inline constexpr char PAGE_CALL_MESSAGE[] = "ostrelia.page-call";
 inline constexpr char PAGE_CALL_REPLY[] = "ostrelia.page-call-reply";
 inline constexpr char PAGE_CALL_PARAMS[] = "(sbs)";
 inline constexpr char PAGE_CALL_REPLY_PARAMS[] = "(s)";
-inline constexpr std::size_t MAX_PAGE_MESSAGE_BYTES = 4 * 1024 * 1024;
 
 inline constexpr char INIT_DATA[] = "(ss)";
 inline constexpr std::size_t MAX_GATE_URL_BYTES = 4 * 1024 * 1024;
@@ -44,5 +51,20 @@ inline constexpr char REFUSED_SCHEME[] = "ostrelia-refused";
 inline constexpr char REFUSED_URL[] = "ostrelia-refused://navigation/";
 
 inline constexpr char IPC_FUNCTION[] = "__OSTRELIA_IPC__";
+
+// The gate's socket: `name` in the abstract namespace (a NUL, then the name; no file).
+struct GateAddress {
+    sockaddr_un address{};
+    socklen_t length = 0;
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
+};
+inline GateAddress gate_address(std::string_view name) {
+    GateAddress gate;
+    gate.address.sun_family = AF_UNIX;
+    const std::size_t length = std::min(name.size(), sizeof gate.address.sun_path - 1);
+    std::memcpy(gate.address.sun_path + 1, name.data(), length);
+    gate.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    return gate;
+}
 
 }  // namespace shell::gtk::protocol

@@ -10,6 +10,7 @@
 #include "shell/local_requester.h"
 #include "shell/navigation.h"
 #include "shell/page_api.h"
+#include "shell/page_message_limits.h"
 #include "wide.h"
 #include "window_icon.h"
 
@@ -472,7 +473,8 @@ void WebWindow::page_message(std::uint64_t frame, const std::string& source, LPW
     const std::wstring_view wire(json, wcsnlen(json, MAX_WIRE_UNITS + 1));
     if (wire.size() > MAX_WIRE_UNITS) {
         if (auto id = leading_id(wire)) {
-            reply(frame, document, *id, page_call_reply_text(Failure{"page message too large"}));
+            reply(frame, document, *id,
+                  page_call_reply_text(Failure{oversized_page_message_error()}));
         }
         return;
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "utf8.h"
 #include "weburl/url_pattern.h"
 
 namespace re2 {
@@ -30,7 +31,7 @@ inline constexpr std::int64_t kRegexpMaxMemory = 4 << 20;  // RE2 program memory
 // UTF-8 <-> code points; invalid UTF-8 reads as U+FFFD.
 std::u32string to_code_points(std::string_view utf8);
 std::string to_utf8(std::u32string_view code_points);
-void append_utf8(std::string& out, char32_t c);
+using detail::append_utf8;  // one UTF-8 encoder for the whole component
 
 // Tokenizer.
 enum class TokenType {

@@ -6,17 +6,14 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 
+#include "../unique_fd.h"
 #include "../webext_protocol.h"
 
 namespace shell::gtk {
@@ -27,32 +24,31 @@ class GateClient {
         : name_(std::move(name)), token_(std::move(token)), timeout_ms_(timeout_ms) {
         connect();
     }
-    ~GateClient() { close(); }
     GateClient(const GateClient&) = delete;
     GateClient& operator=(const GateClient&) = delete;
 
     // Whether the UI process lets a main-frame request for `url` of page `page_id` go on.
     bool ask(std::uint64_t page_id, const std::string& url) {
         if (url.size() > protocol::MAX_GATE_URL_BYTES) return false;
-        if (fd_ < 0) connect();
-        if (fd_ < 0) return false;
+        if (!fd_) connect();
+        if (!fd_) return false;
         if (!write_all(std::to_string(page_id) + " " + std::to_string(url.size()) + "\n" + url)) {
-            close();
+            fd_.reset();
             return false;
         }
         char answer[2];
         std::size_t got = 0;
         while (got < sizeof answer) {
-            pollfd p{fd_, POLLIN, 0};
+            pollfd p{fd_.get(), POLLIN, 0};
             if (::poll(&p, 1, timeout_ms_) <= 0) break;
-            ssize_t n = ::recv(fd_, answer + got, sizeof answer - got, 0);
+            ssize_t n = ::recv(fd_.get(), answer + got, sizeof answer - got, 0);
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
         const bool known =
             got == sizeof answer && answer[1] == '\n' && (answer[0] == '0' || answer[0] == '1');
         if (!known) {
-            close();  // the rest of a late or garbled answer would be read as the next one's
+            fd_.reset();  // the rest of a late or garbled answer would be read as the next one's
             return false;
         }
         return answer[0] == '1';
@@ -60,37 +56,27 @@ class GateClient {
 
   private:
     void connect() {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ < 0) return;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::size_t length = std::min(name_.size(), sizeof address.sun_path - 2);
-        std::memcpy(address.sun_path + 1, name_.data(), length);
-        auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            !write_all(token_ + "\n")) {
-            close();
+        fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!fd_) return;
+        const protocol::GateAddress address = protocol::gate_address(name_);
+        if (::connect(fd_.get(), address.get(), address.length) != 0 || !write_all(token_ + "\n")) {
+            fd_.reset();
         }
     }
     bool write_all(const std::string& data) {
         std::size_t sent = 0;
         while (sent < data.size()) {
-            ssize_t n = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            ssize_t n = ::send(fd_.get(), data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             sent += static_cast<std::size_t>(n);
         }
         return true;
     }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
     std::string name_;
     std::string token_;
     int timeout_ms_;
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 }  // namespace shell::gtk

@@ -10,13 +10,14 @@
 
 #include "shell/access.h"
 #include "shell/page_call.h"
+#include "shell/page_message_limits.h"
 #include "shell/service.h"
 
 namespace shell {
 
 struct PageCallLimits {
-    std::size_t max_message_bytes = 1024 * 1024;
-    int max_nesting = 64;  // arrays and objects inside one another
+    std::size_t max_message_bytes = MAX_PAGE_MESSAGE_BYTES;
+    int max_nesting = MAX_PAGE_MESSAGE_NESTING;
 };
 
 class PageCallRouter final : public PageCallSink {

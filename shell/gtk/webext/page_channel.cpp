@@ -1,0 +1,222 @@
+// window.__OSTRELIA_IPC__: bound to the frame and the document it was made for, it sends the
+// page's text with that document's address and settles the document's own promise with the reply.
+#include "page_channel.h"
+
+#include <jsc/jsc.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "../gobject_ptr.h"
+#include "../webext_protocol.h"
+#include "page_text.h"
+#include "quiet_frames.h"
+#include "shell/page_message_limits.h"
+
+namespace shell::gtk {
+
+namespace {
+
+using JSCValuePtr = GObjectPtr<JSCValue>;
+
+// Counts the documents a frame has shown. The frame's address cannot tell: while a navigation is
+// pending (or after the gate stopped one) the engine reports its target, not the document's.
+constexpr char DOCUMENT_KEY[] = "ostrelia-document";
+
+constexpr char NOT_STRING_REPLY[] = R"({"ok":false,"error":"the message must be a string"})";
+constexpr char NOT_TEXT_REPLY[] = R"({"ok":false,"error":"the message is too large or not text"})";
+
+constexpr char PROMISE_MAKER[] =
+    "(function (P) { return function () { var r, j; var p = new P(function (a, b) { r = a; j = b; "
+    "});"
+    " return [p, r, j]; }; })(Promise)";
+constexpr char LENGTH_OF[] = "(function (s) { return s.length; })";
+
+std::string oversized_reply() {
+    return R"({"ok":false,"error":")" + oversized_page_message_error() + R"("})";
+}
+
+// Bound to one frame and the document for which the function was made.
+struct Binding {
+    Binding(WebKitFrame* bound_frame, WebKitWebPage* bound_page)
+        : frame(bound_frame), page(bound_page) {}
+    WeakRef<WebKitFrame> frame;
+    WeakRef<WebKitWebPage> page;
+    guint document = 0;        // which of the frame's documents it was made for
+    std::string address;       // that document's address then
+    std::string origin;        // and its origin
+    bool sandboxed = false;    // a web address whose document has an opaque origin
+    JSCValuePtr make_promise;  // the document's own Promise, captured before its scripts
+    JSCValuePtr length_of;     // a string's length in UTF-16 code units
+};
+
+// A promise's two ends; settled once, then gone.
+struct Pending {
+    JSCValuePtr resolve;
+    JSCValuePtr reject;
+};
+
+// Scheme, host and port: a frame whose document moved to another origin since the function was
+// made no longer speaks through it.
+std::string origin_of(const char* uri) {
+    if (!uri) return {};
+    GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
+    if (!parsed) return std::string("opaque:") + uri;
+    const char* host = g_uri_get_host(parsed.get());
+    return std::string(g_uri_get_scheme(parsed.get())) + "://" + (host ? host : "") + ":" +
+           std::to_string(g_uri_get_port(parsed.get()));
+}
+
+guint current_document(WebKitFrame* frame) {
+    return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(frame), DOCUMENT_KEY));
+}
+
+// The calling document's address: the frame's, unless that names another origin (a navigation
+// pending or stopped), when the document still has the one it was made with.
+std::string caller_address(const Binding& binding, WebKitFrame* frame) {
+    // A sandboxed frame is no document of its address's origin: it speaks for no address.
+    if (binding.sandboxed) return {};
+    const char* now = webkit_frame_get_uri(frame);
+    return now && origin_of(now) == binding.origin ? std::string(now) : binding.address;
+}
+
+void settle(std::unique_ptr<Pending> pending, bool ok, const char* text) {
+    JSCValue* end = ok ? pending->resolve.get() : pending->reject.get();
+    JSCValuePtr result(jsc_value_function_call(end, G_TYPE_STRING, text, G_TYPE_NONE));
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    ErrorSlot error;
+    GObjectPtr<WebKitUserMessage> reply(
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, error.out()));
+    if (!reply) {
+        return settle(std::move(pending), false,
+                      error ? error.message() : "the native side did not answer");
+    }
+    GVariant* params = webkit_user_message_get_parameters(reply.get());
+    if (!params ||
+        !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::PAGE_CALL_REPLY_PARAMS))) {
+        return settle(std::move(pending), false, "unreadable reply from the native side");
+    }
+    const char* text = nullptr;
+    g_variant_get(params, "(&s)", &text);
+    settle(std::move(pending), true, text);
+}
+
+// A promise of the document's own Promise, and its two ends.
+struct Promise {
+    JSCValuePtr promise;
+    std::unique_ptr<Pending> pending;
+};
+
+std::optional<Promise> make_promise(const Binding& binding) {
+    JSCValuePtr parts(jsc_value_function_call(binding.make_promise.get(), G_TYPE_NONE));
+    if (!parts || !jsc_value_is_array(parts.get())) return std::nullopt;
+    const auto part = [&](guint index) {
+        return JSCValuePtr(jsc_value_object_get_property_at_index(parts.get(), index));
+    };
+    return Promise{part(0), std::make_unique<Pending>(Pending{part(1), part(2)})};
+}
+
+// Read before converting, so that a huge string is refused without a copy of it.
+double string_length(const Binding& binding, JSCValue* text) {
+    if (!binding.length_of) return -1;
+    JSCValuePtr length(
+        jsc_value_function_call(binding.length_of.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE));
+    return length && jsc_value_is_number(length.get()) ? jsc_value_to_double(length.get()) : -1;
+}
+
+// Sends the string `text` of the bound document, unless it is not whole text or too large.
+void send(const Binding& binding, WebKitFrame* frame, WebKitWebPage* page, JSCValue* text,
+          std::unique_ptr<Pending> pending) {
+    const double units = string_length(binding, text);
+    if (units < 0) return settle(std::move(pending), true, NOT_TEXT_REPLY);
+    // Each UTF-16 code unit takes at least one byte of UTF-8.
+    if (units > static_cast<double>(MAX_PAGE_MESSAGE_BYTES)) {
+        return settle(std::move(pending), true, oversized_reply().c_str());
+    }
+    GBytesPtr bytes(jsc_value_to_string_as_bytes(text));
+    gsize size = 0;
+    const char* chars = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    if (size > MAX_PAGE_MESSAGE_BYTES) {
+        return settle(std::move(pending), true, oversized_reply().c_str());
+    }
+    const std::string_view converted(chars ? chars : "", size);
+    if (!page_text::is_whole_text(converted, static_cast<std::size_t>(units))) {
+        return settle(std::move(pending), true, NOT_TEXT_REPLY);
+    }
+    const std::string frame_uri = caller_address(binding, frame);
+    const std::string message_text(converted);
+    WebKitUserMessage* message = webkit_user_message_new(  // floating: the send takes it
+        protocol::PAGE_CALL_MESSAGE,
+        g_variant_new(protocol::PAGE_CALL_PARAMS, frame_uri.c_str(),
+                      webkit_frame_is_main_frame(frame), message_text.c_str()));
+    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending.release());
+}
+
+JSCValue* on_ipc_call(JSCValue* text, gpointer data) {
+    const auto* binding = static_cast<const Binding*>(data);
+    auto made = make_promise(*binding);
+    if (!made) return nullptr;
+    GObjectPtr<WebKitFrame> frame = binding->frame.get();
+    GObjectPtr<WebKitWebPage> page = binding->page.get();
+    if (!frame || !page || current_document(frame.get()) != binding->document) {
+        settle(std::move(made->pending), false,
+               "this document can no longer reach the native side");
+    } else if (!text || !jsc_value_is_string(text)) {
+        settle(std::move(made->pending), true, NOT_STRING_REPLY);
+    } else {
+        send(*binding, frame.get(), page.get(), text, std::move(made->pending));
+    }
+    return made->promise.release();  // the engine takes the reference
+}
+
+// A web address whose document has an opaque origin (`origin`, read before its scripts ran).
+bool is_sandboxed(const std::string& origin, const char* address) {
+    const char* scheme = address ? g_uri_peek_scheme(address) : nullptr;
+    if (!scheme || (std::strcmp(scheme, "https") != 0 && std::strcmp(scheme, "http") != 0))
+        return false;
+    return origin == "null";
+}
+
+void free_binding(gpointer data) {
+    std::unique_ptr<Binding>(static_cast<Binding*>(data));
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+    GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+    if (!context) return;
+    auto binding = std::make_unique<Binding>(frame, page);
+    binding->document = current_document(frame) + 1;
+    g_object_set_data(G_OBJECT(frame), DOCUMENT_KEY, GUINT_TO_POINTER(binding->document));
+    const char* address = webkit_frame_get_uri(frame);
+    binding->address = address ? address : "";
+    binding->origin = origin_of(address);
+    const std::string origin = security_origin(context.get());
+    binding->sandboxed = is_sandboxed(origin, address);
+    quiet_foreign_frame(context.get(), page, frame, origin);
+    binding->make_promise.reset(jsc_context_evaluate(context.get(), PROMISE_MAKER, -1));
+    binding->length_of.reset(jsc_context_evaluate(context.get(), LENGTH_OF, -1));
+    // The function owns its binding from here and frees it with itself.
+    JSCValuePtr function(jsc_value_new_function(context.get(), protocol::IPC_FUNCTION,
+                                                G_CALLBACK(on_ipc_call), binding.release(),
+                                                free_binding, JSC_TYPE_VALUE, 1, JSC_TYPE_VALUE));
+    JSCValuePtr global(jsc_context_get_global_object(context.get()));
+    // Not writable, not configurable, not enumerable: a page cannot swap it.
+    jsc_value_object_define_property_data(global.get(), protocol::IPC_FUNCTION,
+                                          static_cast<JSCValuePropertyFlags>(0), function.get());
+}
+
+}  // namespace
+
+void install_page_channel(WebKitScriptWorld* world) {
+    g_signal_connect(world, "window-object-cleared", G_CALLBACK(on_window_object_cleared), nullptr);
+}
+
+}  // namespace shell::gtk

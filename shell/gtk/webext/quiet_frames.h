@@ -1,0 +1,21 @@
+#pragma once
+// Frames of another origin than the main document's get no dialog, no print and no window (the
+// UI process cannot tell which frame asks for them).
+
+#include <jsc/jsc.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+
+namespace shell::gtk {
+
+// The document's security origin ("null" when opaque), read before its own scripts run, which
+// could change what `self.origin` answers.
+std::string security_origin(JSCContext* context);
+
+// Run as the frame's window object is made: remembers the main document's origin, and quiets a
+// frame whose document is not of it (an opaque one never is).
+void quiet_foreign_frame(JSCContext* context, WebKitWebPage* page, WebKitFrame* frame,
+                         const std::string& origin);
+
+}  // namespace shell::gtk
