@@ -1,6 +1,5 @@
 // Dialogs, print, windows, and links and forms aimed elsewhere, of foreign frames: answered as a
-// blocked dialog or pop-up answers,
-// before the document's scripts run.
+// blocked dialog or pop-up answers, before the document's scripts run.
 #include "quiet_frames.h"
 
 #include <glib.h>

@@ -1,6 +1,6 @@
 #pragma once
-// Frames of another origin than the main document's get no dialog, no print and no window (the
-// UI process cannot tell which frame asks for them).
+// Frames of another origin than the main document's get no dialog, no print and no window, by a
+// script, a link or a form (the UI process cannot tell which frame asks for them).
 
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
