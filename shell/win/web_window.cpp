@@ -479,6 +479,13 @@ void WebWindow::page_message(std::uint64_t frame, const std::string& source, LPW
         return;
     }
     auto message = nlohmann::json::parse(to_utf8(wire), nullptr, false);
+    if (message.is_discarded()) {
+        // Text JSON cannot carry whole (a lone surrogate, escaped as such): refused, never cut.
+        if (auto id = leading_id(wire)) {
+            reply(frame, document, *id, page_call_reply_text(Failure{"malformed page message"}));
+        }
+        return;
+    }
     if (!message.is_object() || !message.contains("id") || !message["id"].is_number()) return;
     const nlohmann::json id = message["id"];
     if (!message.contains("text") || !message["text"].is_string()) {

@@ -77,6 +77,13 @@ class PageCalls(winharness.WineCase):
         standin.send("message", GAME_URL, json.dumps({"id": 31}))
         self.assertEqual(self.reply(standin, 0, 31),
                          {"ok": False, "error": "malformed page message"})
+        # A lone surrogate, as JSON.stringify escapes it: refused whole, never cut short.
+        standin.send("message", GAME_URL,
+                     '{"id":33,"text":"{\\"cmd\\":\\"plugin:process|exit\\",'
+                     '\\"args\\":{\\"code\\":0},\\"x\\":\\"\\ud800\\"}"}')
+        self.assertEqual(self.reply(standin, 0, 33),
+                         {"ok": False, "error": "malformed page message"})
+        self.assertTrue(client.running(), self.output_of(client))
         before = len(standin.records("post"))
         standin.send("message", GAME_URL, json.dumps({"text": json.dumps(exit_call(5))}))
         standin.send("message", GAME_URL, "[1, 2]")
