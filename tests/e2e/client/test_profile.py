@@ -1,8 +1,10 @@
 """The web view's profile lives in the account's folders named "fr.tolva.ostrelia" and survives a
 restart: cookies (persistent ones) and local storage are there on the next run."""
 
+import glob
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -25,10 +27,31 @@ class Profile(harness.E2ETestCase):
         stored = self.server.wait_for_report(name="stored", timeout=30)
         self.assertIsNotNone(stored, self.output_of(client))
         request = self.wait_game_request()
-        self.settle(1)  # let the engine write its stores before the window closes
+        # The engine writes its stores a moment after the page does (sooner or later with the
+        # machine's load): wait until both are on disk, then close.
+        self.wait_stored(b"sauvegardee", "localstorage")
+        self.wait_stored(b"ostrelia42", "cookies.sqlite")
         shown.close_window(shown.wait_window(pid=client.pid)[0])
         self.assertEqual(self.wait_exit(client), 0, self.output_of(client))
         return stored, request
+
+    def wait_stored(self, value, name, timeout=30):
+        """Waits until a file of the profile whose name starts with `name` holds `value`, in
+        UTF-8 or UTF-16 (the engine's local storage keeps UTF-16 text)."""
+        pattern = os.path.join(self.profile.data, IDENTIFIER, name + "*")
+        wanted = (value, value.decode().encode("utf-16-le"))
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for path in glob.glob(pattern) + glob.glob(os.path.join(pattern, "*")):
+                try:
+                    with open(path, "rb") as stored:
+                        data = stored.read()
+                except OSError:
+                    continue
+                if any(w in data for w in wanted):
+                    return
+            time.sleep(0.1)
+        self.fail("the engine never wrote %r to %s" % (value, pattern))
 
     def test_survives_a_restart(self):
         shown = self.display(window_manager=True)
