@@ -378,23 +378,35 @@ NavigationAnswer WebWindow::answer(NavigationRequest& request) {
     return answer_navigation(request, spec_.on_navigation);
 }
 
-// The runtime reports the main frame's navigations (new requests and their redirects) here, before
-// any request leaves; sub-frames have an event of their own.
-bool WebWindow::main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
+namespace {
+
+// The record of a navigation as the runtime reports it, for a frame of the given kind.
+NavigationRequest navigation_request_of(ICoreWebView2NavigationStartingEventArgs* args,
+                                        NavigationFrame frame) {
     LPWSTR uri = nullptr;
     args->get_Uri(&uri);
     BOOL redirected = FALSE;
     args->get_IsRedirected(&redirected);
     NavigationRequest request;
     request.target = take_co_string(uri);
-    request.frame = NavigationFrame::Main;
+    request.frame = frame;
     if (redirected) {
         request.kind = NavigationKind::Redirect;
     } else if (shown_without_request(request.target)) {
         request.kind = NavigationKind::WithoutRequest;
     } else {
-        request.kind = NavigationKind::MainFrameRequest;
+        request.kind = frame == NavigationFrame::Main ? NavigationKind::MainFrameRequest
+                                                      : NavigationKind::SubFrame;
     }
+    return request;
+}
+
+}  // namespace
+
+// The runtime reports the main frame's navigations (new requests and their redirects) here, before
+// any request leaves; sub-frames have an event of their own.
+bool WebWindow::main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
+    NavigationRequest request = navigation_request_of(args, NavigationFrame::Main);
     const bool go_on = answer(request) == NavigationAnswer::Load;
     if (go_on) loading_url_ = request.target;
     return go_on;
@@ -403,20 +415,7 @@ bool WebWindow::main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* 
 // Frames load as their page asks, but a remote document may not frame the local origin (the
 // scheme is the client's, like a display-isolated scheme on Linux).
 bool WebWindow::sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
-    LPWSTR uri = nullptr;
-    args->get_Uri(&uri);
-    BOOL redirected = FALSE;
-    args->get_IsRedirected(&redirected);
-    NavigationRequest request;
-    request.target = take_co_string(uri);
-    request.frame = NavigationFrame::Sub;
-    if (redirected) {
-        request.kind = NavigationKind::Redirect;
-    } else if (shown_without_request(request.target)) {
-        request.kind = NavigationKind::WithoutRequest;
-    } else {
-        request.kind = NavigationKind::SubFrame;
-    }
+    NavigationRequest request = navigation_request_of(args, NavigationFrame::Sub);
     if (is_local_origin_url(request.target) && !is_local_origin_url(committed_url_)) return false;
     return answer(request) == NavigationAnswer::Load;
 }
