@@ -4,6 +4,18 @@
 
 namespace shell {
 
+Placement place_window(const WindowSpec& spec, double scale, Rect work_area, FrameExtents frame) {
+    PlacementRequest request;
+    request.inner = spec.inner_size;
+    request.min_inner = spec.min_inner_size;
+    request.scale = scale;
+    request.center = spec.center;
+    request.overflow_margin = spec.overflow_margin;
+    request.work_area = work_area;
+    request.frame = frame;
+    return place_window(request);
+}
+
 WindowBuilder::WindowBuilder(App& app, std::string label, weburl::Url url) : app_(app) {
     spec_.label = std::move(label);
     spec_.url = std::move(url);

@@ -167,15 +167,9 @@ void WebWindow::place(const FrameExtents& frame) {
     gdk_monitor_get_workarea(monitor, &area);
     const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
 
-    PlacementRequest request;
-    request.inner = spec_.inner_size;
-    request.min_inner = spec_.min_inner_size;
-    request.scale = scale;
-    request.center = spec_.center;
-    request.overflow_margin = spec_.overflow_margin;
-    request.work_area = {area.x * scale, area.y * scale, area.width * scale, area.height * scale};
-    request.frame = frame;
-    const Placement placement = place_window(request);
+    const Placement placement = place_window(
+        spec_, scale, {area.x * scale, area.y * scale, area.width * scale, area.height * scale},
+        frame);
 
     if (placement.min_content) set_min_size(window_, logical_within(*placement.min_content, scale));
     const auto [width, height] = logical_within(placement.content, scale);

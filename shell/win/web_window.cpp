@@ -150,17 +150,10 @@ void WebWindow::place() {
     const double scale = dpi ? dpi / 96.0 : 1.0;
     const RECT& work = monitor.rcWork;
 
-    PlacementRequest request;
-    request.inner = spec_.inner_size;
-    request.min_inner = spec_.min_inner_size;
-    request.scale = scale;
-    request.center = spec_.center;
-    request.overflow_margin = spec_.overflow_margin;
-    request.work_area = {work.left, work.top, work.right - work.left, work.bottom - work.top};
-    request.frame = frame_for_dpi(dpi ? dpi : 96);
-    const Placement placement = place_window(request);
+    const FrameExtents frame = frame_for_dpi(dpi ? dpi : 96);
+    const Placement placement = place_window(
+        spec_, scale, {work.left, work.top, work.right - work.left, work.bottom - work.top}, frame);
 
-    const FrameExtents& frame = request.frame;
     const int width = placement.content.width + frame.left + frame.right;
     const int height = placement.content.height + frame.top + frame.bottom;
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
