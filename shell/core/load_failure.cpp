@@ -2,6 +2,7 @@
 #include "shell/load_failure.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace shell {
 
@@ -25,6 +26,23 @@ std::optional<LoadFailure> LoadRecovery::crashed(std::string detail, Clock::time
     crashes_.push_back(now);
     if (static_cast<int>(crashes_.size()) >= CRASHES_THAT_END_THE_RUN) return std::nullopt;
     return LoadFailure{LoadFailureKind::Crashed, std::move(detail), retry_url_, std::nullopt};
+}
+
+void LoadRecovery::failure_page_loading() {
+    failure_loading_ = true;
+    showing_failure_ = true;
+}
+
+Committed LoadRecovery::committed() {
+    if (std::exchange(failure_loading_, false)) return Committed::FailurePage;
+    showing_failure_ = false;
+    failures_ = 0;
+    return std::exchange(page_seen_, true) ? Committed::Page : Committed::FirstPage;
+}
+
+std::optional<std::string> LoadRecovery::reload_address() const {
+    if (showing_failure_) return retry_url_;
+    return std::nullopt;
 }
 
 }  // namespace shell

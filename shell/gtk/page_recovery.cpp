@@ -91,8 +91,8 @@ bool PageRecovery::accept_response(WebKitURIResponse* response) {
 }
 
 void PageRecovery::reload() {
-    if (showing_failure_ || failure_loading_) {
-        webkit_web_view_load_uri(view_, retry_url_.c_str());
+    if (auto address = recovery_.reload_address()) {
+        webkit_web_view_load_uri(view_, address->c_str());
     } else {
         webkit_web_view_reload(view_);
     }
@@ -101,8 +101,7 @@ void PageRecovery::reload() {
 void PageRecovery::show(const LoadFailure& failure, const std::string& uri) {
     const std::string page = look_.failure_page(failure);
     if (hooks_.approve) hooks_.approve(uri);
-    failure_loading_ = true;
-    showing_failure_ = true;
+    recovery_.failure_page_loading();
     webkit_web_view_load_alternate_html(view_, page.c_str(), uri.c_str(), nullptr);
 }
 
@@ -153,15 +152,9 @@ void PageRecovery::on_terminated(WebKitWebView* view, WebKitWebProcessTerminatio
 void PageRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<PageRecovery*>(data);
     if (event != WEBKIT_LOAD_COMMITTED) return;
-    if (self->failure_loading_) {
-        self->failure_loading_ = false;
-        return;
-    }
-    self->showing_failure_ = false;
-    self->recovery_.page_shown();
     // The game's colour covers the wait for the first page only; a page that sets no background
     // of its own is then shown on white, as in any browser.
-    if (self->look_.background && !std::exchange(self->page_seen_, true)) {
+    if (self->recovery_.committed() == Committed::FirstPage && self->look_.background) {
         const GdkRGBA white{1.0, 1.0, 1.0, 1.0};
         webkit_web_view_set_background_color(self->view_, &white);
     }

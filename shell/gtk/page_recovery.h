@@ -29,7 +29,7 @@ class PageRecovery {
     PageRecovery& operator=(const PageRecovery&) = delete;
 
     // The failure page is shown: it speaks for no address.
-    bool showing_failure() const { return showing_failure_; }
+    bool showing_failure() const { return recovery_.showing_failure(); }
     // A main-frame document's response; false when it would show nothing and the failure page
     // stands in for it.
     bool accept_response(WebKitURIResponse* response);
@@ -52,9 +52,6 @@ class PageRecovery {
     std::string retry_url_;
     Hooks hooks_;
     std::optional<LoadFailure> refused_response_;  // shown when its load reports the refusal
-    bool failure_loading_ = false;
-    bool showing_failure_ = false;
-    bool page_seen_ = false;
 };
 
 }  // namespace shell::gtk

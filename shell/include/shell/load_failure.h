@@ -36,9 +36,17 @@ using FailurePage = std::function<std::string(const LoadFailure&)>;
 // declared empty. A body the server sent, even for an error, is shown as it is.
 bool is_empty_server_error(int status, std::optional<std::uint64_t> declared_length);
 
+// What a main-frame document that the view committed turns out to be.
+enum class Committed {
+    FailurePage,  // the failure page that was on its way
+    FirstPage,    // the window's first page of its own: the background colour gives way to white
+    Page,         // a later page of its own
+};
+
 // The automatic retries of one window: a growing delay while its page keeps failing, from the
 // first failure on until a page of its own is shown again. Crashes of the web engine are
-// counted apart: one that repeats at once ends the run.
+// counted apart: one that repeats at once ends the run. It also keeps which page the view
+// shows, for what follows from that in every back end.
 class LoadRecovery {
   public:
     using Clock = std::chrono::steady_clock;
@@ -53,13 +61,24 @@ class LoadRecovery {
     // within a minute: the run then ends. Retried on the player's request only, since the page
     // that crashed may crash again.
     std::optional<LoadFailure> crashed(std::string detail, Clock::time_point now);
-    // A page that is not a failure page was shown: the next failure starts the delays anew.
-    void page_shown() { failures_ = 0; }
+    // The back end is putting the failure page in the view.
+    void failure_page_loading();
+    // The view committed a main-frame document: the failure page on its way, or a page of the
+    // window's own (then the next failure starts the delays anew).
+    Committed committed();
+    // The failure page is shown or on its way: it speaks for no address.
+    bool showing_failure() const { return showing_failure_; }
+    // What a reload loads: the window's own address while the failure page is shown, else none
+    // (the engine loads the page again).
+    std::optional<std::string> reload_address() const;
 
   private:
     std::string retry_url_;
     int failures_ = 0;
     std::deque<Clock::time_point> crashes_;
+    bool failure_loading_ = false;
+    bool showing_failure_ = false;
+    bool page_seen_ = false;
 };
 
 // The delay before the automatic retry that follows the n-th failure in a row (n from 1).

@@ -31,12 +31,34 @@ TEST(LoadRecovery, RetriesWithAGrowingDelayUntilAPageIsShown) {
         delays.push_back(*recovery.load_failed(LoadFailureKind::Unreachable, "").retry_in_seconds);
     }
     EXPECT_EQ(delays, (std::vector<int>{2, 4, 8, 16, 30, 30, 30}));
-    recovery.page_shown();
+    recovery.failure_page_loading();
+    EXPECT_EQ(recovery.committed(), Committed::FailurePage);  // the failure page is no page shown
+    EXPECT_EQ(recovery.load_failed(LoadFailureKind::Unreachable, "").retry_in_seconds, 30);
+    recovery.committed();
     const LoadFailure again = recovery.load_failed(LoadFailureKind::Insecure, "TLS");
     EXPECT_EQ(again.retry_in_seconds, 2);
     EXPECT_EQ(again.kind, LoadFailureKind::Insecure);
     EXPECT_EQ(again.detail, "TLS");
     EXPECT_EQ(again.retry_url, "https://jeu.example/launcher.php?client=native");
+}
+
+TEST(LoadRecovery, KnowsWhenTheFailurePageIsShownAndWhatAReloadLoads) {
+    LoadRecovery recovery("https://jeu.example/launcher.php?client=native");
+    EXPECT_FALSE(recovery.showing_failure());
+    EXPECT_FALSE(recovery.reload_address());
+    // A failure before any page: the first page of the window's own comes after it.
+    recovery.failure_page_loading();
+    EXPECT_TRUE(recovery.showing_failure());  // on its way already
+    EXPECT_EQ(recovery.reload_address(), "https://jeu.example/launcher.php?client=native");
+    EXPECT_EQ(recovery.committed(), Committed::FailurePage);
+    EXPECT_TRUE(recovery.showing_failure());
+    EXPECT_EQ(recovery.committed(), Committed::FirstPage);
+    EXPECT_FALSE(recovery.showing_failure());
+    EXPECT_FALSE(recovery.reload_address());
+    EXPECT_EQ(recovery.committed(), Committed::Page);
+    recovery.failure_page_loading();
+    EXPECT_EQ(recovery.committed(), Committed::FailurePage);
+    EXPECT_EQ(recovery.committed(), Committed::Page);
 }
 
 TEST(LoadRecovery, ACrashIsRetriedOnRequestAndTheThirdWithinAMinuteEndsTheRun) {
