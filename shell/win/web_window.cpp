@@ -95,7 +95,18 @@ WebWindow::WebWindow(const WindowSpec& window_spec, std::vector<std::string> all
       all_frame_scripts_(std::move(all_frame_scripts)),
       services_(services),
       events_(std::move(events)),
-      self_(std::make_shared<WebWindow*>(this)) {}
+      self_(std::make_shared<WebWindow*>(this)) {
+    recovery_ = std::make_unique<PageRecovery>(
+        services_.look, spec_.url.serialize(),
+        PageRecovery::Hooks{[this](const std::string& markup) { show_failure_page(markup); },
+                            [this](Failure failure) {
+                                if (events_.engine_failed)
+                                    events_.engine_failed(std::move(failure));
+                            }});
+    if (services_.look.background) {
+        background_ = CreateSolidBrush(window_colour(*services_.look.background));
+    }
+}
 
 WebWindow::~WebWindow() {
     *self_ = nullptr;
@@ -109,6 +120,7 @@ WebWindow::~WebWindow() {
         if (big_icon_) DestroyIcon(big_icon_);
         if (small_icon_) DestroyIcon(small_icon_);
     }
+    if (background_) DeleteObject(background_);
 }
 
 Result<> WebWindow::open() {
@@ -124,6 +136,7 @@ Result<> WebWindow::open() {
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WebWindow::window_proc));
     set_icons();
     place();
+    progress_.start(hwnd_, services_.look);
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     UpdateWindow(hwnd_);
 
@@ -216,13 +229,23 @@ LRESULT WebWindow::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         }
         case WM_SIZE:
             fit_view();
+            progress_.fit();
             return 0;
+        case WM_ERASEBKGND: {
+            // The game's colour from the first frame on, before the view exists.
+            if (!background_) break;
+            RECT area{};
+            GetClientRect(hwnd, &area);
+            FillRect(reinterpret_cast<HDC>(wparam), &area, background_);
+            return 1;
+        }
         case WM_DPICHANGED: {
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
             SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
                          suggested->right - suggested->left, suggested->bottom - suggested->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             fit_view();
+            progress_.fit();
             return 0;
         }
         case WM_MOVE:
@@ -273,10 +296,16 @@ HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* contro
         return S_OK;
     }
     view_ = view;
+    // Before the first navigation: the view shows the game's colour until the page paints.
+    if (auto controller2 = controller_.as<ICoreWebView2Controller2>();
+        controller2 && services_.look.background) {
+        controller2->put_DefaultBackgroundColor(view_colour(*services_.look.background));
+    }
     if (FAILED(result = configure(view.get()))) {
         fail("la vue web ne peut pas être préparée", result);
         return S_OK;
     }
+    watch_keys();
     fit_view();
     controller_->put_IsVisible(TRUE);
     const std::wstring url = to_wide(spec_.url.serialize());
@@ -296,6 +325,7 @@ HRESULT WebWindow::configure(ICoreWebView2* view) {
     watch_messages(view);
     watch_local_origin(view);
     watch_frames(view);
+    watch_recovery(view);
     return S_OK;
 }
 
@@ -335,7 +365,7 @@ void WebWindow::watch_navigation(ICoreWebView2* view) {
         &token);
     view->add_ContentLoading(
         make_handler<ICoreWebView2ContentLoadingEventHandler>(
-            [alive](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+            [alive](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs* args) -> HRESULT {
                 auto self = alive.lock();
                 if (!self || !*self) return S_OK;
                 LPWSTR source = nullptr;
@@ -343,6 +373,7 @@ void WebWindow::watch_navigation(ICoreWebView2* view) {
                 (*self)->committed_url_ = take_co_string(source);
                 (*self)->loading_url_.clear();
                 ++(*self)->main_document_;
+                (*self)->main_frame_committed(args);
                 return S_OK;
             })
             .get(),
@@ -351,18 +382,28 @@ void WebWindow::watch_navigation(ICoreWebView2* view) {
         make_handler<ICoreWebView2ProcessFailedEventHandler>(
             [alive](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
                 auto self = alive.lock();
-                if (!self || !*self) return S_OK;
-                COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-                args->get_ProcessFailedKind(&kind);
-                if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-                    (*self)->engine_stopped("le processus du navigateur WebView2 s'est terminé");
-                } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
-                    (*self)->engine_stopped("le processus web de WebView2 s'est terminé");
-                }
+                if (self && *self) (*self)->process_failed(args);
                 return S_OK;
             })
             .get(),
         &token);
+}
+
+void WebWindow::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    args->get_ProcessFailedKind(&kind);
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+        engine_stopped("le processus du navigateur WebView2 s'est terminé");
+        return;
+    }
+    // The page's own process; those of frames, the GPU and helpers the runtime starts again.
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
+    COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+    if (auto detailed = ComPtr<ICoreWebView2ProcessFailedEventArgs>::share(args)
+                            .as<ICoreWebView2ProcessFailedEventArgs2>()) {
+        detailed->get_Reason(&reason);
+    }
+    recovery_->render_process_exited(reason);
 }
 
 NavigationAnswer WebWindow::answer(NavigationRequest& request) {
@@ -400,8 +441,17 @@ NavigationRequest navigation_request_of(ICoreWebView2NavigationStartingEventArgs
 // any request leaves; sub-frames have an event of their own.
 bool WebWindow::main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
     NavigationRequest request = navigation_request_of(args, NavigationFrame::Main);
+    UINT64 id = 0;
+    args->get_NavigationId(&id);
+    if (hwnd_ && recovery_->own_navigation(request.target, id)) {
+        loading_url_ = request.target;
+        return true;
+    }
     const bool go_on = answer(request) == NavigationAnswer::Load;
-    if (go_on) loading_url_ = request.target;
+    if (go_on) {
+        loading_url_ = request.target;
+        recovery_->navigation_started(id, request.target);
+    }
     return go_on;
 }
 
@@ -484,8 +534,10 @@ void WebWindow::page_message(std::uint64_t frame, const std::string& source, LPW
         reply(frame, document, id, page_call_reply_text(Failure{"malformed page message"}));
         return;
     }
-    PageCallRequest request{page_caller(spec_.label, spec_.label, {source}, LOCAL_SCHEME),
-                            message["text"].get<std::string>()};
+    // The failure page stands in for the failed address but speaks for none.
+    PageCallRequest request{
+        page_caller(spec_.label, spec_.label, {source, recovery_->showing_failure()}, LOCAL_SCHEME),
+        message["text"].get<std::string>()};
     std::weak_ptr<WebWindow*> alive = self_;
     services_.page_calls.handle_page_call(std::move(request),
                                           [alive, frame, document, id](std::string reply_text) {
@@ -652,6 +704,136 @@ void WebWindow::watch_frames(ICoreWebView2* view) {
             })
             .get(),
         &token);
+}
+
+void WebWindow::watch_recovery(ICoreWebView2* view) {
+    std::weak_ptr<WebWindow*> alive = self_;
+    EventRegistrationToken token{};
+    view->add_NavigationCompleted(
+        make_handler<ICoreWebView2NavigationCompletedEventHandler>(
+            [alive](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+                auto self = alive.lock();
+                if (!self || !*self) return S_OK;
+                UINT64 id = 0;
+                BOOL success = FALSE;
+                COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+                args->get_NavigationId(&id);
+                args->get_IsSuccess(&success);
+                args->get_WebErrorStatus(&status);
+                (*self)->progress_.finish();
+                (*self)->recovery_->navigation_completed(id, success, status);
+                return S_OK;
+            })
+            .get(),
+        &token);
+    // The main frame's response, for a server error that shows nothing (an older runtime
+    // without this event shows the engine's own error page there).
+    auto view2 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_2>();
+    if (!view2) return;
+    view2->add_WebResourceResponseReceived(
+        make_handler<ICoreWebView2WebResourceResponseReceivedEventHandler>(
+            [alive](ICoreWebView2*,
+                    ICoreWebView2WebResourceResponseReceivedEventArgs* args) -> HRESULT {
+                auto self = alive.lock();
+                if (self && *self) (*self)->response_received(args);
+                return S_OK;
+            })
+            .get(),
+        &token);
+}
+
+void WebWindow::response_received(ICoreWebView2WebResourceResponseReceivedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    ComPtr<ICoreWebView2WebResourceResponseView> response;
+    if (FAILED(args->get_Request(request.put())) || !request ||
+        FAILED(args->get_Response(response.put())) || !response) {
+        return;
+    }
+    LPWSTR uri = nullptr;
+    request->get_Uri(&uri);
+    int status = 0;
+    response->get_StatusCode(&status);
+    std::optional<std::string> length;
+    ComPtr<ICoreWebView2HttpResponseHeaders> headers;
+    BOOL present = FALSE;
+    if (SUCCEEDED(response->get_Headers(headers.put())) && headers &&
+        SUCCEEDED(headers->Contains(L"Content-Length", &present)) && present) {
+        LPWSTR value = nullptr;
+        if (SUCCEEDED(headers->GetHeader(L"Content-Length", &value))) {
+            length = take_co_string(value);
+        }
+    }
+    recovery_->response_received(take_co_string(uri), status, declared_length(length));
+}
+
+void WebWindow::main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args) {
+    UINT64 id = 0;
+    BOOL error_page = FALSE;
+    args->get_NavigationId(&id);
+    args->get_IsErrorPage(&error_page);
+    progress_.finish();
+    const auto committed = recovery_->committed(id, error_page);
+    // The game's colour covers the wait for the first page only; a page that sets no background
+    // of its own is then shown on white, as in any browser.
+    if (committed != Committed::FirstPage || !services_.look.background) return;
+    if (auto controller2 = controller_.as<ICoreWebView2Controller2>()) {
+        controller2->put_DefaultBackgroundColor(WHITE);
+    }
+}
+
+// In place of the page, without its address: the document NavigateToString makes runs no
+// script of its own and is of no origin a page call could use.
+void WebWindow::show_failure_page(const std::string& markup) {
+    progress_.finish();
+    if (!view_) return;
+    const std::wstring wide = to_wide(markup);
+    view_->NavigateToString(wide.c_str());
+}
+
+void WebWindow::watch_keys() {
+    std::weak_ptr<WebWindow*> alive = self_;
+    EventRegistrationToken token{};
+    controller_->add_AcceleratorKeyPressed(
+        make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+            [alive](ICoreWebView2Controller*,
+                    ICoreWebView2AcceleratorKeyPressedEventArgs* args) -> HRESULT {
+                auto self = alive.lock();
+                if (self && *self && (*self)->window_key(args)) args->put_Handled(TRUE);
+                return S_OK;
+            })
+            .get(),
+        &token);
+}
+
+bool WebWindow::window_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT virtual_key = 0;
+    args->get_KeyEventKind(&kind);
+    args->get_VirtualKey(&virtual_key);
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN &&
+        kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) {
+        return false;
+    }
+    const bool system_key = kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+    const WindowCommand command = window_command_for(key_press_of(virtual_key, system_key));
+    if (command == WindowCommand::None) return false;
+    carry_out(command);
+    return true;
+}
+
+void WebWindow::carry_out(WindowCommand command) {
+    if (!view_ || !controller_) return;
+    if (command == WindowCommand::Reload) {
+        if (auto address = recovery_->reload_address()) {
+            view_->Navigate(to_wide(*address).c_str());
+        } else {
+            view_->Reload();
+        }
+        return;
+    }
+    double zoom = 1.0;
+    controller_->get_ZoomFactor(&zoom);
+    controller_->put_ZoomFactor(zoom_after(command, zoom));
 }
 
 }  // namespace shell::win

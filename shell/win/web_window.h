@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "com.h"
+#include "page_recovery.h"
 #include "shell/assets.h"
 #include "shell/context.h"
+#include "shell/keys.h"
 #include "shell/local_requester.h"
 #include "shell/navigation.h"
 #include "shell/page_call.h"
 #include "shell/window.h"
+#include "window_chrome.h"
 
 namespace shell::win {
 
@@ -34,6 +37,7 @@ struct WindowServices {
     const LocalAssetServer& assets;
     PageCallSink& page_calls;
     const std::optional<WindowIcon>& default_icon;
+    const WindowLook& look;
     bool dev_tools;
 };
 
@@ -68,6 +72,15 @@ class WebWindow {
     void watch_messages(ICoreWebView2* view);
     void watch_local_origin(ICoreWebView2* view);
     void watch_frames(ICoreWebView2* view);
+    void watch_recovery(ICoreWebView2* view);
+    void watch_keys();
+    void show_failure_page(const std::string& markup);
+    void main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args);
+    void response_received(ICoreWebView2WebResourceResponseReceivedEventArgs* args);
+    void process_failed(ICoreWebView2ProcessFailedEventArgs* args);
+    // A key the window carries out before the page gets it: true when it was one.
+    bool window_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+    void carry_out(WindowCommand command);
     void fail(std::string what, HRESULT result);
     void engine_stopped(const std::string& why);
 
@@ -90,6 +103,9 @@ class WebWindow {
     HICON big_icon_ = nullptr;  // made from the context's icon; null when from the resource
     HICON small_icon_ = nullptr;
     bool own_icons_ = false;
+    HBRUSH background_ = nullptr;  // the look's colour, until the view covers the window
+    ProgressSign progress_;
+    std::unique_ptr<PageRecovery> recovery_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> view_;
     std::string committed_url_;        // the main frame's document, once one is loading

@@ -167,8 +167,9 @@ Result<> WinBackend::open_window(const WindowSpec& window_spec,
     WindowEvents events;
     events.closed = [this](const std::string& label) { events_.window_closed(label); };
     events.engine_failed = [this](Failure failure) { events_.engine_failed(std::move(failure)); };
-    const WindowServices services{environment_.get(), assets_, page_calls_,
-                                  context_.default_window_icon, DEV_TOOLS};
+    const WindowServices services{
+        environment_.get(),           assets_,  page_calls_, context_.default_window_icon,
+        context_.default_window_look, DEV_TOOLS};
     auto window =
         std::make_unique<WebWindow>(window_spec, all_frame_scripts, services, std::move(events));
     if (auto opened = window->open(); !opened) return opened;

@@ -1,9 +1,12 @@
 // The Windows back end's own pieces that run without the runtime: text conversion, the
-// environment options the runtime is given, the icon made from pixels.
+// environment options the runtime is given, the icon made from pixels, and how the runtime's
+// reports of failed pages are taken.
 #include <gtest/gtest.h>
 
 #include "environment_options.h"
+#include "page_recovery.h"
 #include "wide.h"
+#include "window_chrome.h"
 #include "window_icon.h"
 
 namespace shell::win {
@@ -61,6 +64,112 @@ TEST(WindowIcon, FromPixelsOrNothing) {
     icon.rgba.pop_back();
     EXPECT_EQ(icon_from_rgba(icon), nullptr);
     EXPECT_EQ(icon_from_rgba(WindowIcon{}), nullptr);
+}
+
+TEST(WebErrorStatus, OnlyFailuresOfTheConnectionShowTheFailurePage) {
+    struct Case {
+        COREWEBVIEW2_WEB_ERROR_STATUS status;
+        std::optional<LoadFailureKind> kind;
+    } const cases[] = {
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, LoadFailureKind::Insecure},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT,
+         LoadFailureKind::Insecure},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, LoadFailureKind::Unreachable},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, LoadFailureKind::Unreachable},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, LoadFailureKind::Unreachable},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, std::nullopt},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, std::nullopt},  // a server's own error page
+        {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failure_kind_of(c.status), c.kind) << c.status;
+}
+
+TEST(ContentLength, APlainNumberOrNothing) {
+    EXPECT_EQ(declared_length("0"), 0u);
+    EXPECT_EQ(declared_length("1234"), 1234u);
+    EXPECT_FALSE(declared_length(std::nullopt));
+    for (const char* bad : {"", " 0", "0 ", "-1", "0x10", "12, 12", "99999999999999999999"}) {
+        EXPECT_FALSE(declared_length(bad)) << bad;
+    }
+}
+
+TEST(WindowKeys, VirtualKeysNameTheKeyOfEveryLayout) {
+    EXPECT_EQ(key_of(VK_F5), Key::F5);
+    EXPECT_EQ(key_of('R'), Key::R);
+    EXPECT_EQ(key_of(VK_OEM_PLUS), Key::Plus);
+    EXPECT_EQ(key_of(VK_ADD), Key::Plus);
+    EXPECT_EQ(key_of(VK_SUBTRACT), Key::Minus);
+    EXPECT_EQ(key_of(VK_NUMPAD0), Key::Digit0);
+    EXPECT_EQ(key_of('1'), Key::Other);
+    EXPECT_EQ(key_of(VK_F4), Key::Other);
+}
+
+// The failure pages a window would show, as the runtime's events arrive in any order.
+class Recovery : public ::testing::Test {
+  protected:
+    Recovery() {
+        look.failure_page = [](const LoadFailure& failure) {
+            return std::to_string(static_cast<int>(failure.kind)) + ":" + failure.detail;
+        };
+    }
+    PageRecovery& recovery() {
+        if (!made) {
+            made.emplace(look, "https://jeu.example/",
+                         PageRecovery::Hooks{[this](const std::string& m) { shown.push_back(m); },
+                                             [this](Failure f) { ended.push_back(f.kind); }});
+        }
+        return *made;
+    }
+    WindowLook look;
+    std::optional<PageRecovery> made;
+    std::vector<std::string> shown;
+    std::vector<FailureKind> ended;
+};
+
+TEST_F(Recovery, OnlyTheCurrentNavigationCounts) {
+    auto& r = recovery();
+    r.navigation_started(1, "https://jeu.example/");
+    EXPECT_FALSE(r.committed(1, true));  // the engine's error page is no page of ours
+    r.navigation_started(2, "https://jeu.example/b");
+    r.navigation_completed(1, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);  // left behind
+    r.response_received("https://jeu.example/", 500, 0);
+    EXPECT_TRUE(shown.empty());
+    r.response_received("https://jeu.example/b", 500, 0);
+    ASSERT_EQ(shown, std::vector<std::string>{"2:HTTP 500"});
+    EXPECT_TRUE(r.showing_failure());
+    EXPECT_EQ(r.reload_address(), "https://jeu.example/");
+    // The failed navigation's own end changes nothing; the failure page's navigation is taken
+    // once, without the policy.
+    r.navigation_completed(2, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    EXPECT_FALSE(r.own_navigation("https://jeu.example/", 3));
+    EXPECT_TRUE(r.own_navigation("data:text/html;base64,PA==", 4));
+    EXPECT_FALSE(r.own_navigation("data:text/html;base64,PA==", 5));
+    EXPECT_EQ(r.committed(4, false), Committed::FailurePage);
+    r.navigation_completed(4, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+    EXPECT_EQ(shown.size(), 1u);
+    r.navigation_started(6, "https://jeu.example/");
+    EXPECT_EQ(r.committed(6, false), Committed::FirstPage);
+    EXPECT_FALSE(r.showing_failure());
+}
+
+TEST_F(Recovery, CrashesShowTheFailurePageUntilTheThirdEndsTheRun) {
+    auto& r = recovery();
+    r.render_process_exited(COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
+    r.render_process_exited(COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY);
+    EXPECT_EQ(shown, (std::vector<std::string>{"3:web process crashed",
+                                               "3:web process exceeded its memory limit"}));
+    r.render_process_exited(COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
+    EXPECT_EQ(ended, std::vector<FailureKind>{FailureKind::WebProcessCrashed});
+}
+
+TEST_F(Recovery, WithoutAFailurePageTheFirstCrashEndsTheRun) {
+    look.failure_page = nullptr;
+    auto& r = recovery();
+    r.navigation_started(1, "https://jeu.example/");
+    r.navigation_completed(1, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+    r.render_process_exited(COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(ended, std::vector<FailureKind>{FailureKind::WebProcessTerminated});
 }
 
 }  // namespace
