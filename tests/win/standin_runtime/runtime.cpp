@@ -16,13 +16,23 @@
 //   resource METHOD URI [NAME=VALUE...] the engine requests URI with those request headers
 //                                      (answered by the client's handler)
 //   download URI                       the page starts a download
-//   process-failed KIND                a runtime process fails (COREWEBVIEW2_PROCESS_FAILED_KIND)
+//   process-failed KIND [REASON]       a runtime process fails (COREWEBVIEW2_PROCESS_FAILED_KIND,
+//                                      _REASON)
+//   answer ok                          how the main frame's navigations from now on end (those of
+//   answer error STATUS                NavigateToString excepted): committed and complete, failed
+//   answer http STATUS LENGTH          with a COREWEBVIEW2_WEB_ERROR_STATUS (the engine's error
+//                                      page), or a server's answer with that Content-Length;
+//                                      read before any view exists too
+//   key VK [ctrl] [shift] [alt]        a key goes down in the view with those modifiers held
 //
 // OSTRELIA_STANDIN_ENVIRONMENT_FAILS=0x... makes the environment's creation fail with that result.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -115,13 +125,15 @@ ICoreWebView2NavigationStartingEventArgs* make_navigation_args(std::wstring uri,
 struct ContentLoadingArgs {
     Header header;
     UINT64 id;
+    bool error_page = false;
 };
 
-ICoreWebView2ContentLoadingEventArgs* make_content_loading_args(UINT64 id) {
+ICoreWebView2ContentLoadingEventArgs* make_content_loading_args(UINT64 id,
+                                                                bool error_page = false) {
     static const ICoreWebView2ContentLoadingEventArgsVtbl vtbl = [] {
         auto v = blank_vtable<ICoreWebView2ContentLoadingEventArgsVtbl>();
-        v.get_IsErrorPage = [](ICoreWebView2ContentLoadingEventArgs*, BOOL* out) {
-            *out = FALSE;
+        v.get_IsErrorPage = [](ICoreWebView2ContentLoadingEventArgs* This, BOOL* out) {
+            *out = self<ContentLoadingArgs>(This)->error_page;
             return S_OK;
         };
         v.get_NavigationId = [](ICoreWebView2ContentLoadingEventArgs* This, UINT64* out) {
@@ -130,9 +142,95 @@ ICoreWebView2ContentLoadingEventArgs* make_content_loading_args(UINT64 id) {
         };
         return v;
     }();
-    auto* args =
-        new ContentLoadingArgs{{&vtbl, 1, {&IID_ICoreWebView2ContentLoadingEventArgs}}, id};
+    auto* args = new ContentLoadingArgs{
+        {&vtbl, 1, {&IID_ICoreWebView2ContentLoadingEventArgs}}, id, error_page};
     return reinterpret_cast<ICoreWebView2ContentLoadingEventArgs*>(args);
+}
+
+struct CompletedArgs {
+    Header header;
+    UINT64 id;
+    BOOL success;
+    COREWEBVIEW2_WEB_ERROR_STATUS status;
+    int http_status;
+};
+
+ICoreWebView2NavigationCompletedEventArgs* make_completed_args(UINT64 id, bool success,
+                                                               COREWEBVIEW2_WEB_ERROR_STATUS status,
+                                                               int http_status) {
+    static const ICoreWebView2NavigationCompletedEventArgs2Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2NavigationCompletedEventArgs2Vtbl>();
+        using A = ICoreWebView2NavigationCompletedEventArgs2;
+        v.get_IsSuccess = [](A* This, BOOL* out) {
+            *out = self<CompletedArgs>(This)->success;
+            return S_OK;
+        };
+        v.get_WebErrorStatus = [](A* This, COREWEBVIEW2_WEB_ERROR_STATUS* out) {
+            *out = self<CompletedArgs>(This)->status;
+            return S_OK;
+        };
+        v.get_NavigationId = [](A* This, UINT64* out) {
+            *out = self<CompletedArgs>(This)->id;
+            return S_OK;
+        };
+        v.get_HttpStatusCode = [](A* This, int* out) {
+            *out = self<CompletedArgs>(This)->http_status;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new CompletedArgs{{&vtbl,
+                                    1,
+                                    {&IID_ICoreWebView2NavigationCompletedEventArgs,
+                                     &IID_ICoreWebView2NavigationCompletedEventArgs2}},
+                                   id,
+                                   success,
+                                   status,
+                                   http_status};
+    return reinterpret_cast<ICoreWebView2NavigationCompletedEventArgs*>(args);
+}
+
+struct KeyArgs {
+    Header header;
+    COREWEBVIEW2_KEY_EVENT_KIND kind;
+    UINT virtual_key;
+    BOOL handled = FALSE;
+};
+
+ICoreWebView2AcceleratorKeyPressedEventArgs* make_key_args(COREWEBVIEW2_KEY_EVENT_KIND kind,
+                                                           UINT virtual_key) {
+    static const ICoreWebView2AcceleratorKeyPressedEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2AcceleratorKeyPressedEventArgsVtbl>();
+        using A = ICoreWebView2AcceleratorKeyPressedEventArgs;
+        v.get_KeyEventKind = [](A* This, COREWEBVIEW2_KEY_EVENT_KIND* out) {
+            *out = self<KeyArgs>(This)->kind;
+            return S_OK;
+        };
+        v.get_VirtualKey = [](A* This, UINT* out) {
+            *out = self<KeyArgs>(This)->virtual_key;
+            return S_OK;
+        };
+        v.get_KeyEventLParam = [](A*, INT* out) {
+            *out = 1;
+            return S_OK;
+        };
+        v.get_PhysicalKeyStatus = [](A*, COREWEBVIEW2_PHYSICAL_KEY_STATUS* out) {
+            *out = COREWEBVIEW2_PHYSICAL_KEY_STATUS{1, 0, FALSE, FALSE, FALSE, FALSE};
+            return S_OK;
+        };
+        v.get_Handled = [](A* This, BOOL* out) {
+            *out = self<KeyArgs>(This)->handled;
+            return S_OK;
+        };
+        v.put_Handled = [](A* This, BOOL handled) {
+            self<KeyArgs>(This)->handled = handled;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new KeyArgs{
+        {&vtbl, 1, {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs}}, kind, virtual_key};
+    return reinterpret_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args);
 }
 
 struct FrameInfo {
@@ -237,20 +335,33 @@ ICoreWebView2WebMessageReceivedEventArgs* make_message_args(std::wstring source,
 struct ProcessFailedArgs {
     Header header;
     COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    COREWEBVIEW2_PROCESS_FAILED_REASON reason;
 };
 
-ICoreWebView2ProcessFailedEventArgs* make_process_failed_args(int kind) {
-    static const ICoreWebView2ProcessFailedEventArgsVtbl vtbl = [] {
-        auto v = blank_vtable<ICoreWebView2ProcessFailedEventArgsVtbl>();
-        v.get_ProcessFailedKind = [](ICoreWebView2ProcessFailedEventArgs* This,
-                                     COREWEBVIEW2_PROCESS_FAILED_KIND* out) {
+ICoreWebView2ProcessFailedEventArgs* make_process_failed_args(int kind, int reason) {
+    static const ICoreWebView2ProcessFailedEventArgs2Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2ProcessFailedEventArgs2Vtbl>();
+        using A = ICoreWebView2ProcessFailedEventArgs2;
+        v.get_ProcessFailedKind = [](A* This, COREWEBVIEW2_PROCESS_FAILED_KIND* out) {
             *out = self<ProcessFailedArgs>(This)->kind;
+            return S_OK;
+        };
+        v.get_Reason = [](A* This, COREWEBVIEW2_PROCESS_FAILED_REASON* out) {
+            *out = self<ProcessFailedArgs>(This)->reason;
+            return S_OK;
+        };
+        v.get_ExitCode = [](A*, int* out) {
+            *out = 1;
             return S_OK;
         };
         return v;
     }();
-    auto* args = new ProcessFailedArgs{{&vtbl, 1, {&IID_ICoreWebView2ProcessFailedEventArgs}},
-                                       static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind)};
+    auto* args = new ProcessFailedArgs{
+        {&vtbl,
+         1,
+         {&IID_ICoreWebView2ProcessFailedEventArgs, &IID_ICoreWebView2ProcessFailedEventArgs2}},
+        static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind),
+        static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(reason)};
     return reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(args);
 }
 
@@ -363,6 +474,88 @@ ICoreWebView2WebResourceRequestedEventArgs* make_resource_args(
     auto* args =
         new ResourceArgs{{&vtbl, 1, {&IID_ICoreWebView2WebResourceRequestedEventArgs}}, request};
     return reinterpret_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args);
+}
+
+// A response as the engine received it: its status and one Content-Length header, if any.
+struct ResponseView {
+    Header header;
+    int status;
+    std::map<std::wstring, std::wstring> values;
+};
+
+const std::wstring* find_response_header(ICoreWebView2HttpResponseHeaders* headers, LPCWSTR name) {
+    for (const auto& [key, value] : self<ResponseView>(headers)->values) {
+        if (name && _wcsicmp(key.c_str(), name) == 0) return &value;
+    }
+    return nullptr;
+}
+
+// The view and its headers are one object seen through two interfaces.
+ICoreWebView2WebResourceResponseView* make_response_view(int status, const std::wstring& length) {
+    static const ICoreWebView2WebResourceResponseViewVtbl view_vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2WebResourceResponseViewVtbl>();
+        using R = ICoreWebView2WebResourceResponseView;
+        v.get_StatusCode = [](R* This, int* out) {
+            *out = self<ResponseView>(This)->status;
+            return S_OK;
+        };
+        v.get_Headers = [](R* This, ICoreWebView2HttpResponseHeaders** out) {
+            static const ICoreWebView2HttpResponseHeadersVtbl headers_vtbl = [] {
+                auto h = blank_vtable<ICoreWebView2HttpResponseHeadersVtbl>();
+                using H = ICoreWebView2HttpResponseHeaders;
+                h.GetHeader = [](H* headers, LPCWSTR name, LPWSTR* value) {
+                    const std::wstring* found = find_response_header(headers, name);
+                    if (!found) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+                    return co_string(*found, value);
+                };
+                h.Contains = [](H* headers, LPCWSTR name, BOOL* found) {
+                    *found = find_response_header(headers, name) != nullptr;
+                    return S_OK;
+                };
+                return h;
+            }();
+            auto* view = self<ResponseView>(This);
+            auto* headers =
+                new ResponseView{{&headers_vtbl, 1, {&IID_ICoreWebView2HttpResponseHeaders}},
+                                 view->status,
+                                 view->values};
+            *out = reinterpret_cast<ICoreWebView2HttpResponseHeaders*>(headers);
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* view =
+        new ResponseView{{&view_vtbl, 1, {&IID_ICoreWebView2WebResourceResponseView}}, status, {}};
+    if (!length.empty()) view->values[L"Content-Length"] = length;
+    return reinterpret_cast<ICoreWebView2WebResourceResponseView*>(view);
+}
+
+struct ResponseReceivedArgs {
+    Header header;
+    ICoreWebView2WebResourceRequest* request;
+    ICoreWebView2WebResourceResponseView* response;
+};
+
+ICoreWebView2WebResourceResponseReceivedEventArgs* make_response_received_args(
+    ICoreWebView2WebResourceRequest* request, ICoreWebView2WebResourceResponseView* response) {
+    static const ICoreWebView2WebResourceResponseReceivedEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2WebResourceResponseReceivedEventArgsVtbl>();
+        using A = ICoreWebView2WebResourceResponseReceivedEventArgs;
+        v.get_Request = [](A* This, ICoreWebView2WebResourceRequest** out) {
+            *out = self<ResponseReceivedArgs>(This)->request;
+            add_ref(*out);
+            return S_OK;
+        };
+        v.get_Response = [](A* This, ICoreWebView2WebResourceResponseView** out) {
+            *out = self<ResponseReceivedArgs>(This)->response;
+            add_ref(*out);
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new ResponseReceivedArgs{
+        {&vtbl, 1, {&IID_ICoreWebView2WebResourceResponseReceivedEventArgs}}, request, response};
+    return reinterpret_cast<ICoreWebView2WebResourceResponseReceivedEventArgs*>(args);
 }
 
 std::string read_stream(IStream* stream) {
@@ -508,8 +701,17 @@ ICoreWebView2Settings* make_settings() {
     return reinterpret_cast<ICoreWebView2Settings*>(settings);
 }
 
+// How the main frame's navigations end (the `answer` command).
+struct Outcome {
+    enum class Kind { Ok, Error, Http } kind = Kind::Ok;
+    COREWEBVIEW2_WEB_ERROR_STATUS error = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    int status = 200;
+    std::wstring length;
+};
+
 struct WebView {
     Header header;
+    const Outcome* outcome = nullptr;
     std::wstring source = L"about:blank";
     UINT64 navigations = 0;
     int scripts = 0;
@@ -518,6 +720,8 @@ struct WebView {
     Handlers<ICoreWebView2NavigationStartingEventHandler> navigation;
     Handlers<ICoreWebView2NavigationStartingEventHandler> frame_navigation;
     Handlers<ICoreWebView2ContentLoadingEventHandler> loading;
+    Handlers<ICoreWebView2NavigationCompletedEventHandler> completed;
+    Handlers<ICoreWebView2WebResourceResponseReceivedEventHandler> responses;
     Handlers<ICoreWebView2NewWindowRequestedEventHandler> new_window;
     Handlers<ICoreWebView2WebMessageReceivedEventHandler> messages;
     Handlers<ICoreWebView2WebResourceRequestedEventHandler> resources;
@@ -531,9 +735,41 @@ ICoreWebView2* as_view(WebView* view) {
     return reinterpret_cast<ICoreWebView2*>(view);
 }
 
-// A main-frame navigation as the engine runs it: asked, then committed unless cancelled.
+void complete(WebView* view, UINT64 id, const std::wstring& uri, bool success,
+              COREWEBVIEW2_WEB_ERROR_STATUS status, int http_status) {
+    auto* args = make_completed_args(id, success, status, http_status);
+    for (auto* handler : view->completed.list)
+        handler->lpVtbl->Invoke(handler, as_view(view), args);
+    write(Record("navigation-completed")
+              .text("uri", uri.c_str())
+              .flag("success", success)
+              .number("status", status));
+}
+
+void commit(WebView* view, UINT64 id, const std::wstring& uri, const std::wstring& source,
+            bool error_page) {
+    view->source = source;
+    auto* loading = make_content_loading_args(id, error_page);
+    for (auto* handler : view->loading.list)
+        handler->lpVtbl->Invoke(handler, as_view(view), loading);
+    write(Record(error_page ? "error-page" : "content-loading").text("uri", uri.c_str()));
+}
+
+// The main frame's response, as the engine reports it before the document commits.
+void receive_response(WebView* view, const std::wstring& uri, const Outcome& outcome) {
+    auto* args = make_response_received_args(make_request(L"GET", uri, {}),
+                                             make_response_view(outcome.status, outcome.length));
+    for (auto* handler : view->responses.list)
+        handler->lpVtbl->Invoke(handler, as_view(view), args);
+    write(Record("response").text("uri", uri.c_str()).number("status", outcome.status));
+}
+
+// A main-frame navigation as the engine runs it: asked, then committed unless cancelled, and
+// ended as the test's answer says (`honour_outcome`) or as a success. A navigation that a
+// handler replaced by a newer one ends cancelled. `shown_as` is the view's source afterwards.
 void navigate_main(WebView* view, const std::wstring& uri, bool redirected, bool user,
-                   const char* cause) {
+                   const char* cause, bool honour_outcome = true,
+                   const std::wstring* shown_as = nullptr) {
     const UINT64 id = ++view->navigations;
     auto* args = make_navigation_args(uri, redirected, user, id);
     for (auto* handler : view->navigation.list)
@@ -544,12 +780,47 @@ void navigate_main(WebView* view, const std::wstring& uri, bool redirected, bool
               .text("cause", cause)
               .flag("redirect", redirected)
               .flag("cancelled", cancelled));
-    if (cancelled) return;
-    view->source = uri;
-    auto* loading = make_content_loading_args(id);
-    for (auto* handler : view->loading.list)
-        handler->lpVtbl->Invoke(handler, as_view(view), loading);
-    write(Record("content-loading").text("uri", uri.c_str()));
+    const auto superseded = [view, id, &uri] {
+        if (view->navigations == id) return false;
+        complete(view, id, uri, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0);
+        return true;
+    };
+    if (cancelled) {
+        complete(view, id, uri, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0);
+        return;
+    }
+    const Outcome ok;
+    const Outcome& outcome = honour_outcome && view->outcome ? *view->outcome : ok;
+    if (outcome.kind == Outcome::Kind::Error) {
+        commit(view, id, uri, uri, true);
+        if (!superseded()) complete(view, id, uri, false, outcome.error, 0);
+        return;
+    }
+    if (outcome.kind == Outcome::Kind::Http) {
+        receive_response(view, uri, outcome);
+        if (superseded()) return;
+    }
+    commit(view, id, uri, shown_as ? *shown_as : uri, false);
+    if (superseded()) return;
+    const bool success = outcome.status < 400;
+    complete(view, id, uri, success, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN,
+             outcome.kind == Outcome::Kind::Http ? outcome.status : 200);
+}
+
+// The address NavigateToString's document is navigated to.
+std::wstring data_url(const std::string& markup) {
+    static constexpr char DIGITS[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out = "data:text/html;charset=utf-8;base64,";
+    for (std::size_t i = 0; i < markup.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, markup.size() - i);
+        unsigned bits = 0;
+        for (std::size_t j = 0; j < 3; ++j)
+            bits = (bits << 8) | (j < n ? static_cast<unsigned char>(markup[i + j]) : 0);
+        for (std::size_t j = 0; j < 4; ++j)
+            out += j <= n ? DIGITS[(bits >> (18 - 6 * j)) & 0x3F] : '=';
+    }
+    return wide(out);
 }
 
 bool filtered(const WebView* view, const std::wstring& uri) {
@@ -600,6 +871,30 @@ WebView* make_web_view() {
             navigate_main(self<WebView>(This), uri ? uri : L"", false, false, "navigate");
             return S_OK;
         };
+        v.NavigateToString = [](V* This, LPCWSTR markup) {
+            const std::string text = utf8(markup);
+            write(Record("navigate-to-string").text("markup", text));
+            static const std::wstring blank = L"about:blank";
+            navigate_main(self<WebView>(This), data_url(text), false, false, "string", false,
+                          &blank);
+            return S_OK;
+        };
+        v.Reload = [](V* This) {
+            auto* view = self<WebView>(This);
+            write(Record("reload").text("uri", view->source.c_str()));
+            const std::wstring again = view->source;
+            navigate_main(view, again, false, false, "reload");
+            return S_OK;
+        };
+        v.add_NavigationCompleted = [](V* This, ICoreWebView2NavigationCompletedEventHandler* h,
+                                       EventRegistrationToken* token) {
+            return self<WebView>(This)->completed.add(h, token);
+        };
+        v.add_WebResourceResponseReceived =
+            [](V* This, ICoreWebView2WebResourceResponseReceivedEventHandler* h,
+               EventRegistrationToken* token) {
+                return self<WebView>(This)->responses.add(h, token);
+            };
         v.AddScriptToExecuteOnDocumentCreated =
             [](V* This, LPCWSTR source,
                ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
@@ -675,12 +970,48 @@ struct Controller {
     HWND parent;
     WebView* view = make_web_view();
     RECT bounds{};
+    double zoom = 1.0;
+    COREWEBVIEW2_COLOR background{255, 255, 255, 255};
+    Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
 };
 
-ICoreWebView2Controller* make_controller(HWND parent) {
-    static const ICoreWebView2ControllerVtbl vtbl = [] {
-        auto v = blank_vtable<ICoreWebView2ControllerVtbl>();
-        using C = ICoreWebView2Controller;
+std::string decimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+ICoreWebView2Controller* make_controller(HWND parent, const Outcome* outcome) {
+    static const ICoreWebView2Controller2Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2Controller2Vtbl>();
+        using C = ICoreWebView2Controller2;
+        v.get_ZoomFactor = [](C* This, double* out) {
+            *out = self<Controller>(This)->zoom;
+            return S_OK;
+        };
+        v.put_ZoomFactor = [](C* This, double zoom) {
+            self<Controller>(This)->zoom = zoom;
+            write(Record("zoom").field("value", decimal(zoom)));
+            return S_OK;
+        };
+        v.get_DefaultBackgroundColor = [](C* This, COREWEBVIEW2_COLOR* out) {
+            *out = self<Controller>(This)->background;
+            return S_OK;
+        };
+        v.put_DefaultBackgroundColor = [](C* This, COREWEBVIEW2_COLOR colour) {
+            self<Controller>(This)->background = colour;
+            write(Record("background")
+                      .number("a", colour.A)
+                      .number("r", colour.R)
+                      .number("g", colour.G)
+                      .number("b", colour.B));
+            return S_OK;
+        };
+        v.add_AcceleratorKeyPressed = [](C* This,
+                                         ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                         EventRegistrationToken* token) {
+            return self<Controller>(This)->keys.add(handler, token);
+        };
         v.put_IsVisible = [](C*, BOOL visible) {
             write(Record("visible").flag("value", visible));
             return S_OK;
@@ -714,7 +1045,10 @@ ICoreWebView2Controller* make_controller(HWND parent) {
         };
         return v;
     }();
-    auto* controller = new Controller{{&vtbl, 1, {&IID_ICoreWebView2Controller}}, parent};
+    auto* controller = new Controller();
+    controller->header = {&vtbl, 1, {&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2}};
+    controller->parent = parent;
+    controller->view->outcome = outcome;
     return reinterpret_cast<ICoreWebView2Controller*>(controller);
 }
 
@@ -733,6 +1067,7 @@ struct Runtime {
         pending_controllers;
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* pending_environment = nullptr;
     HRESULT environment_result = S_OK;
+    Outcome outcome;
 };
 
 ICoreWebView2Environment* as_environment(Runtime* runtime) {
@@ -750,10 +1085,62 @@ WebView* current_view(Runtime* runtime) {
     return runtime->controllers.empty() ? nullptr : runtime->controllers.back()->view;
 }
 
+void set_outcome(Outcome& outcome, std::wstring line) {
+    const std::wstring kind = take_word(line);
+    outcome = Outcome{};
+    if (kind == L"error") {
+        outcome.kind = Outcome::Kind::Error;
+        outcome.error = static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(_wtoi(line.c_str()));
+    } else if (kind == L"http") {
+        outcome.kind = Outcome::Kind::Http;
+        outcome.status = _wtoi(take_word(line).c_str());
+        outcome.length = take_word(line);
+    }
+}
+
+// A key goes down with the modifiers held as this thread's key state, as the runtime keeps it.
+void press_key(Controller* controller, std::wstring line) {
+    const UINT virtual_key = static_cast<UINT>(std::wcstoul(take_word(line).c_str(), nullptr, 0));
+    BYTE before[256]{};
+    GetKeyboardState(before);
+    BYTE held[256];
+    std::copy(std::begin(before), std::end(before), std::begin(held));
+    bool ctrl = false, shift = false, alt = false;
+    while (!line.empty()) {
+        const std::wstring modifier = take_word(line);
+        ctrl = ctrl || modifier == L"ctrl";
+        shift = shift || modifier == L"shift";
+        alt = alt || modifier == L"alt";
+    }
+    const auto hold = [&held](std::initializer_list<int> keys, bool down) {
+        for (int key : keys) held[key] = down ? 0x80 : 0;
+    };
+    hold({VK_CONTROL, VK_LCONTROL}, ctrl);
+    hold({VK_SHIFT, VK_LSHIFT}, shift);
+    hold({VK_MENU, VK_LMENU}, alt);
+    SetKeyboardState(held);
+    auto* args = make_key_args(
+        alt ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN,
+        virtual_key);
+    auto* as_controller = reinterpret_cast<ICoreWebView2Controller*>(controller);
+    for (auto* h : controller->keys.list) h->lpVtbl->Invoke(h, as_controller, args);
+    SetKeyboardState(before);
+    write(Record("key")
+              .number("vk", virtual_key)
+              .flag("ctrl", ctrl)
+              .flag("shift", shift)
+              .flag("alt", alt)
+              .flag("handled", self<KeyArgs>(args)->handled));
+}
+
 void run_command(Runtime* runtime, std::wstring line) {
     const std::wstring verb = take_word(line);
     WebView* view = current_view(runtime);
     write(Record("command").text("verb", utf8(verb.c_str())).flag("has_view", view != nullptr));
+    if (verb == L"answer") {
+        set_outcome(runtime->outcome, std::move(line));
+        return;
+    }
     if (!view) return;
     if (verb == L"commit") {
         // A document the view shows without asking anyone first (as a test-only view of the
@@ -827,8 +1214,11 @@ void run_command(Runtime* runtime, std::wstring line) {
                   .text("uri", line.c_str())
                   .flag("cancelled", self<DownloadArgs>(args)->cancel));
     } else if (verb == L"process-failed") {
-        auto* args = make_process_failed_args(_wtoi(line.c_str()));
+        const int kind = _wtoi(take_word(line).c_str());
+        auto* args = make_process_failed_args(kind, _wtoi(line.c_str()));
         for (auto* h : view->failures.list) h->lpVtbl->Invoke(h, as_view(view), args);
+    } else if (verb == L"key") {
+        press_key(runtime->controllers.back(), std::move(line));
     }
 }
 
@@ -890,8 +1280,10 @@ Runtime* make_runtime() {
                           .flag("parent_is_window", IsWindow(parent)));
                 if (!handler) return E_INVALIDARG;
                 handler->lpVtbl->AddRef(handler);
-                auto* controller = reinterpret_cast<Controller*>(make_controller(parent));
-                self<Runtime>(This)->pending_controllers.emplace_back(handler, controller);
+                auto* runtime = self<Runtime>(This);
+                auto* controller =
+                    reinterpret_cast<Controller*>(make_controller(parent, &runtime->outcome));
+                runtime->pending_controllers.emplace_back(handler, controller);
                 return S_OK;
             };
         v.CreateWebResourceResponse = [](E*, IStream* content, int status, LPCWSTR reason,
