@@ -147,8 +147,8 @@ void ProgressSign::paint(HWND hwnd) {
     GetClientRect(hwnd, &area);
     FillRect(dc, &area, background_);
     const double centre = area.right / 2.0;
-    const double radius = area.right * 0.36;
-    const int dot = std::max(2, static_cast<int>(area.right / 9));
+    const double radius = area.right * 0.34;
+    const int dot = std::max(3, static_cast<int>(area.right / 6));
     for (int i = 0; i < DOTS; ++i) {
         const double angle = 2 * std::numbers::pi * i / DOTS;
         const int age = (step_ - i + DOTS) % DOTS;

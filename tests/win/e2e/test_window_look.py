@@ -72,6 +72,32 @@ class WindowLook(winharness.WineCase):
         self.assertEqual(len(standin.records("background")), 2)
         self.assertEqual(standin.records("navigate-to-string"), [])
 
+    def test_progress_sign_while_the_first_page_loads(self):
+        shown = self.display((1280, 900))
+        standin = self.install_standin()
+        standin.send("answer", "hold")  # the server keeps the first page waiting
+        client = self.start_exe(self.install_client(), shown, standin)
+        self.assertIsNotNone(standin.wait_for("navigate", timeout=60, uri=GAME_URL),
+                             self.output_of(client))
+        window = shown.wait_window(name="Tolva Marvolen : Ostrelia", timeout=30)[0]
+
+        def middle(name):
+            path = self.screenshot(shown, name, window)
+            geometry = shown.geometry(window)
+            return (path, shown.brightest_in(path, geometry.width // 2 - 30,
+                                             geometry.height // 2 - 30, 60, 60))
+
+        self.settle(2)
+        path, brightest = middle("win-progress-sign")
+        self.assertGreater(brightest, 120, "no sign in the middle")
+        corner = shown.colour_at(path, 10, 10)
+        self.assertEqual(corner, (0x03, 0x1D, 0x37), "the window in the game's colour")
+        standin.send("answer", "ok")
+        standin.send("navigate", GAME_URL)
+        self.assertIsNotNone(standin.wait_for("content-loading", uri=GAME_URL))
+        self.settle(1)
+        self.assertLess(middle("win-progress-sign-gone")[1], 60, "the sign stays")
+
     def test_failed_pages_show_the_french_failure_page_and_retry_the_game(self):
         standin, client = self.launch("error", str(SERVER_UNREACHABLE))
         markup = self.failure_page(standin, client, 1)

@@ -21,8 +21,9 @@
 //   answer ok                          how the main frame's navigations from now on end (those of
 //   answer error STATUS                NavigateToString excepted): committed and complete, failed
 //   answer http STATUS LENGTH          with a COREWEBVIEW2_WEB_ERROR_STATUS (the engine's error
-//                                      page), or a server's answer with that Content-Length;
-//                                      read before any view exists too
+//   answer hold                        page), with a server's answer of that Content-Length, or
+//                                      never (the server keeps them waiting); read before any
+//                                      view exists too
 //   key VK [ctrl] [shift] [alt]        a key goes down in the view with those modifiers held
 //
 // OSTRELIA_STANDIN_ENVIRONMENT_FAILS=0x... makes the environment's creation fail with that result.
@@ -703,7 +704,7 @@ ICoreWebView2Settings* make_settings() {
 
 // How the main frame's navigations end (the `answer` command).
 struct Outcome {
-    enum class Kind { Ok, Error, Http } kind = Kind::Ok;
+    enum class Kind { Ok, Error, Http, Hold } kind = Kind::Ok;
     COREWEBVIEW2_WEB_ERROR_STATUS error = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     int status = 200;
     std::wstring length;
@@ -791,6 +792,7 @@ void navigate_main(WebView* view, const std::wstring& uri, bool redirected, bool
     }
     const Outcome ok;
     const Outcome& outcome = honour_outcome && view->outcome ? *view->outcome : ok;
+    if (outcome.kind == Outcome::Kind::Hold) return;
     if (outcome.kind == Outcome::Kind::Error) {
         commit(view, id, uri, uri, true);
         if (!superseded()) complete(view, id, uri, false, outcome.error, 0);
@@ -1095,6 +1097,8 @@ void set_outcome(Outcome& outcome, std::wstring line) {
         outcome.kind = Outcome::Kind::Http;
         outcome.status = _wtoi(take_word(line).c_str());
         outcome.length = take_word(line);
+    } else if (kind == L"hold") {
+        outcome.kind = Outcome::Kind::Hold;
     }
 }
 
