@@ -99,6 +99,17 @@ bool shown_without_request(std::string_view target) {
     return false;
 }
 
+PageRestore restore_after(ReplacedPage replaced, bool can_go_back) {
+    if (can_go_back) return PageRestore::GoBack;
+    return replaced == ReplacedPage::SrcdocAtTop ? PageRestore::LoadWindowAddress
+                                                 : PageRestore::ShowFailure;
+}
+
+bool is_never_main_document(std::string_view address) {
+    auto url = weburl::parse(address);
+    return url && url->scheme == "about" && url->pathname() == "srcdoc";
+}
+
 bool decide_navigation(const NavigationHandler& handler, std::string_view target) {
     auto url = weburl::parse(target);
     if (!url) return false;

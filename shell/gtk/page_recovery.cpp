@@ -105,9 +105,35 @@ void PageRecovery::show(const LoadFailure& failure, const std::string& uri) {
     webkit_web_view_load_alternate_html(view_, page.c_str(), uri.c_str(), nullptr);
 }
 
-gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
-                                      gpointer data) {
+void PageRecovery::restore(ReplacedPage replaced) {
+    switch (restore_after(replaced, webkit_web_view_can_go_back(view_))) {
+        case PageRestore::GoBack:
+            webkit_web_view_go_back(view_);
+            return;
+        case PageRestore::LoadWindowAddress:
+            webkit_web_view_load_uri(view_, retry_url_.c_str());
+            return;
+        case PageRestore::ShowFailure:
+            // For the address that redirected: the refused target is never the window's.
+            const char* uri = webkit_web_view_get_uri(view_);
+            if (look_.failure_page) {
+                show(recovery_.load_failed(LoadFailureKind::ServerError, "redirect refused"),
+                     uri && *uri ? uri : retry_url_);
+            }
+            return;
+    }
+}
+
+gboolean PageRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri,
+                                      GError* error, gpointer data) {
     auto* self = static_cast<PageRecovery*>(data);
+    // WebKit refuses a main-frame redirect to anything but the web (data:, about:, a restricted
+    // port) below every hook, once it has committed an empty document in the page's place.
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT)) {
+        if (event == WEBKIT_LOAD_COMMITTED) self->restore(ReplacedPage::RefusedRedirect);
+        return TRUE;  // never the engine's error page
+    }
     if (!self->look_.failure_page || !uri) return FALSE;
     if (auto refused = std::exchange(self->refused_response_, std::nullopt)) {
         self->show(*refused, uri);
@@ -149,9 +175,16 @@ void PageRecovery::on_terminated(WebKitWebView* view, WebKitWebProcessTerminatio
     self->show(*failure, uri && *uri ? uri : self->retry_url_);
 }
 
-void PageRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void PageRecovery::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<PageRecovery*>(data);
     if (event != WEBKIT_LOAD_COMMITTED) return;
+    // No hook of the engine sees about:srcdoc made the main frame's document: it is put right
+    // once the engine reports it.
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && is_never_main_document(uri)) {
+        self->restore(ReplacedPage::SrcdocAtTop);
+        return;
+    }
     // The game's colour covers the wait for the first page only; a page that sets no background
     // of its own is then shown on white, as in any browser.
     if (self->recovery_.committed() == Committed::FirstPage && self->look_.background) {

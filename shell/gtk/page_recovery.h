@@ -11,6 +11,7 @@
 
 #include "shell/context.h"
 #include "shell/load_failure.h"
+#include "shell/navigation.h"
 
 namespace shell::gtk {
 
@@ -45,6 +46,8 @@ class PageRecovery {
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
 
     void show(const LoadFailure& failure, const std::string& uri);
+    // The engine replaced the page before any hook could refuse what replaced it.
+    void restore(ReplacedPage replaced);
 
     WebKitWebView* view_;
     const WindowLook& look_;

@@ -57,4 +57,27 @@ NavigationAnswer answer_navigation(const NavigationRequest& request,
 // last in their document without asking for any decision).
 bool shown_without_request(std::string_view target);
 
+// A main-frame document that the engine made before any hook could refuse it, so that the
+// window's page is already gone when the back end learns of it.
+enum class ReplacedPage {
+    SrcdocAtTop,      // about:srcdoc became the main frame's document (it is only ever a frame's)
+    RefusedRedirect,  // the engine refused a redirect of the main frame once it had replaced the
+                      // page (with an empty document for the address that redirected)
+};
+
+// How the window gets a page of its own back.
+enum class PageRestore {
+    GoBack,             // the page before, through the ordinary navigation path
+    LoadWindowAddress,  // the window's own address
+    ShowFailure,        // the failure page, which retries with a growing delay
+};
+
+// Without a page before, a refused redirect gets the failure page: its address may be the
+// window's own, which would redirect again at once.
+PageRestore restore_after(ReplacedPage replaced, bool can_go_back);
+
+// Whether the engine's address of a main-frame document names one that is never the window's
+// document: about:srcdoc, whatever its query or fragment.
+bool is_never_main_document(std::string_view address);
+
 }  // namespace shell

@@ -111,6 +111,23 @@ class FailurePage(harness.E2ETestCase):
                              self.output_of(client))
         self.assertGreaterEqual(len(answers), 3)
 
+    def test_game_address_redirected_off_the_web(self):
+        answers = []
+
+        def game(request):  # two redirects the engine refuses, then the game
+            answers.append(request)
+            if len(answers) <= 2:
+                return server.redirect("data:text/html,<p>remplace</p>")
+            return server.Response(body=GAME_PAGE)
+
+        self.serve_game(game)
+        shown, client, window = self.start_game()
+        self.assertIsNotNone(self.wait_game_request(), self.output_of(client))
+        self.wait_failure_page(shown, window, client, "failure-redirect-refused")
+        self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=40),
+                             self.output_of(client))
+        self.assertEqual(len(answers), 3, "retried with a delay, not at once")
+
     def test_server_error_with_body_is_shown(self):
         self.serve_game(server.Response(status=503, body=GAME_PAGE))
         shown, client, window = self.start_game()

@@ -258,6 +258,61 @@ class HostilePages(harness.E2ETestCase):
         self.assertEqual(self.profile.opened(), [], "the system opened the frame's address")
         self.assertEqual(self.server.requests(host="autre.example"), [])
 
+    def test_about_srcdoc_never_stays_the_window_document(self):
+        # The engine makes the document before any hook, so the game page comes back: one way a
+        # script asks for it per load of the game page, then a frame's own srcdoc still loads.
+        attempts = ["location.href = 'about:srcdoc';", "location.replace('about:srcdoc');",
+                    "window.open('about:srcdoc', '_self');",
+                    "var a = document.createElement('a'); a.href = 'about:srcdoc';"
+                    " document.body.appendChild(a); a.click();"]
+        script = (f"var attempts = {json.dumps(attempts)};"
+                  "var done = Number(sessionStorage.getItem('tries') || 0);"
+                  "if (done < attempts.length) {"
+                  " sessionStorage.setItem('tries', done + 1);"
+                  " setTimeout(function () { eval(attempts[done]); }, 300);"
+                  "} else {"
+                  " var f = document.createElement('iframe'); f.srcdoc = '<p id=p>dedans</p>';"
+                  " f.onload = function () { report({name: 'srcdoc-frame', text:"
+                  "  f.contentDocument.getElementById('p').textContent}); };"
+                  " document.body.appendChild(f); }")
+        self.run_game(stays_page(script))
+        self.assertEqual(self.report("srcdoc-frame")["text"], "dedans")
+        self.assert_stayed()
+        self.assertEqual(len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")),
+                         len(attempts) + 1, "the game page came back after each attempt")
+
+    def test_a_frame_cannot_leave_about_srcdoc_as_the_window_document(self):
+        frame_script = ("document.body.innerHTML = '<button id=b style=\"position:fixed;inset:0;"
+                        "width:100%;height:100%\">x</button>';"
+                        "document.getElementById('b').onclick = function () {"
+                        " report({name: 'clicked'}); top.location = 'about:srcdoc'; };"
+                        "report({name: 'frame-ready'});")
+        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True),
+                                 after_ms=6000),
+                      [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
+        self.report("frame-ready", host=FRAME_HOST)
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        self.settle(1)
+        self.shown.click(window, 300, 300)
+        self.report("clicked", host=FRAME_HOST)
+        self.assert_stayed()
+        self.assertEqual(len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")), 2,
+                         "the game page came back once")
+
+    def test_a_refused_redirect_brings_the_game_page_back(self):
+        # The engine refuses a redirect to data: or about: only once it has replaced the page.
+        script = ("var targets = ['/vers-donnees', '/vers-vide'];"
+                  "var done = Number(sessionStorage.getItem('tries') || 0);"
+                  "if (done < targets.length) {"
+                  " sessionStorage.setItem('tries', done + 1);"
+                  " setTimeout(function () { location.href = targets[done]; }, 300); }")
+        self.run_game(stays_page(script),
+                      [((GAME_HOST, "/vers-donnees"), redirect("data:text/html,<p>remplace</p>")),
+                       ((GAME_HOST, "/vers-vide"), redirect("about:blank"))])
+        self.assert_stayed()
+        self.assertTrue(self.server.requests(host=GAME_HOST, bare_path="/vers-vide"),
+                        "the second redirect was asked for")
+        self.assertEqual(len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")), 3)
 
 if __name__ == "__main__":
     harness.main()

@@ -131,5 +131,31 @@ TEST(ShownWithoutRequest, BySchemeOnly) {
     }
 }
 
+TEST(RestoreAfter, ThePageBeforeElseTheWindowsAddressOrTheFailurePage) {
+    struct Case {
+        ReplacedPage replaced;
+        bool can_go_back;
+        PageRestore restore;
+    };
+    for (const Case& c : {Case{ReplacedPage::SrcdocAtTop, true, PageRestore::GoBack},
+                          Case{ReplacedPage::SrcdocAtTop, false, PageRestore::LoadWindowAddress},
+                          Case{ReplacedPage::RefusedRedirect, true, PageRestore::GoBack},
+                          Case{ReplacedPage::RefusedRedirect, false, PageRestore::ShowFailure}}) {
+        EXPECT_EQ(restore_after(c.replaced, c.can_go_back), c.restore)
+            << static_cast<int>(c.replaced) << " " << c.can_go_back;
+    }
+}
+
+TEST(NeverMainDocument, SrcdocWhateverItsQueryOrFragment) {
+    for (const char* address :
+         {"about:srcdoc", "about:srcdoc#x", "about:srcdoc?a", "ABOUT:srcdoc"}) {
+        EXPECT_TRUE(is_never_main_document(address)) << address;
+    }
+    for (const char* address : {"about:blank", "about:srcdoc2", "https://game.example/srcdoc",
+                                "about:SRCDOC", "data:,srcdoc", "", "::"}) {
+        EXPECT_FALSE(is_never_main_document(address)) << address;
+    }
+}
+
 }  // namespace
 }  // namespace shell
