@@ -314,5 +314,23 @@ class HostilePages(harness.E2ETestCase):
                         "the second redirect was asked for")
         self.assertEqual(len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")), 3)
 
+    def assert_kept_page_comes_back(self, target):
+        """A game page that the engine may keep (no "no-store") comes back with its state."""
+        page = pages.page(onload_script=(
+            "window.kept = 'oui';"
+            "window.addEventListener('pageshow', function (e) {"
+            " if (e.persisted) report({name: 'back', kept: String(window.kept)}); });"
+            f"setTimeout(function () {{ location.href = {json.dumps(target)}; }}, 500);"))
+        self.run_game(Response(body=page, headers={"Cache-Control": "private, max-age=0"}),
+                      [((GAME_HOST, "/vers-donnees"), redirect("data:text/html,<p>remplace</p>"))])
+        self.assertEqual(self.report("back")["kept"], "oui")
+        self.assertEqual(len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")), 1)
+
+    def test_a_refused_redirect_leaves_a_page_the_engine_keeps_as_it_was(self):
+        self.assert_kept_page_comes_back("/vers-donnees")
+
+    def test_about_srcdoc_at_the_top_leaves_a_page_the_engine_keeps_as_it_was(self):
+        self.assert_kept_page_comes_back("about:srcdoc")
+
 if __name__ == "__main__":
     harness.main()

@@ -80,7 +80,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(response.status)
         self.send_header("Content-Type", response.content_type)
         self.send_header("Content-Length", str(len(payload)))
-        self.send_header("Cache-Control", "no-store")
+        if not any(name.lower() == "cache-control" for name in response.headers):
+            self.send_header("Cache-Control", "no-store")
         for name, value in response.headers.items():
             for one in value if isinstance(value, (list, tuple)) else [value]:
                 self.send_header(name, one)
