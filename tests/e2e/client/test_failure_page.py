@@ -94,39 +94,31 @@ class FailurePage(harness.E2ETestCase):
         self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=40),
                              self.output_of(client))
 
-    def test_server_error_without_body(self):
+    def assert_failure_page_until_the_game(self, failed_answer, name):
+        """The game URL answers `failed_answer` twice, then the game: the failure page shows, and
+        its automatic retry (with a delay, not at once) reaches the game."""
         answers = []
 
-        def game(request):  # two empty errors, then the game
+        def game(request):
             answers.append(request)
-            if len(answers) <= 2:
-                return server.Response(status=500, body=b"")
-            return server.Response(body=GAME_PAGE)
+            return failed_answer if len(answers) <= 2 else server.Response(body=GAME_PAGE)
 
         self.serve_game(game)
         shown, client, window = self.start_game()
         self.assertIsNotNone(self.wait_game_request(), self.output_of(client))
-        self.wait_failure_page(shown, window, client, "failure-empty-500")
+        self.wait_failure_page(shown, window, client, name)
         self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=40),
                              self.output_of(client))
-        self.assertGreaterEqual(len(answers), 3)
+        self.assertEqual(len(answers), 3)
+
+    def test_server_error_without_body(self):
+        self.assert_failure_page_until_the_game(server.Response(status=500, body=b""),
+                                                "failure-empty-500")
 
     def test_game_address_redirected_off_the_web(self):
-        answers = []
-
-        def game(request):  # two redirects the engine refuses, then the game
-            answers.append(request)
-            if len(answers) <= 2:
-                return server.redirect("data:text/html,<p>remplace</p>")
-            return server.Response(body=GAME_PAGE)
-
-        self.serve_game(game)
-        shown, client, window = self.start_game()
-        self.assertIsNotNone(self.wait_game_request(), self.output_of(client))
-        self.wait_failure_page(shown, window, client, "failure-redirect-refused")
-        self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=40),
-                             self.output_of(client))
-        self.assertEqual(len(answers), 3, "retried with a delay, not at once")
+        # The engine refuses the redirect: nothing of it can be shown.
+        self.assert_failure_page_until_the_game(server.redirect("data:text/html,<p>remplace</p>"),
+                                                "failure-redirect-refused")
 
     def test_server_error_with_body_is_shown(self):
         self.serve_game(server.Response(status=503, body=GAME_PAGE))
