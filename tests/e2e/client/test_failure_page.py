@@ -65,6 +65,26 @@ class FailurePage(harness.E2ETestCase):
         self.assertTrue(client.running())
 
 
+    def test_name_that_does_not_resolve_then_does(self):
+        # The sandbox's own hosts file (bound over /etc/hosts) loses the game host for a while.
+        with open("/etc/hosts") as hosts_file:
+            known = hosts_file.read()
+        self.addCleanup(self.write_hosts, known)
+        self.write_hosts("".join(line for line in known.splitlines(keepends=True)
+                                 if not line.rstrip().endswith(" " + hosts.GAME_HOST)))
+        self.serve_game(GAME_PAGE)
+        shown, client, window = self.start_game()
+        self.wait_failure_page(shown, window, client, "failure-no-name")
+        self.assertEqual(self.game_requests(), [])
+        self.write_hosts(known)
+        self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=40),
+                             self.output_of(client))
+
+    @staticmethod
+    def write_hosts(text):
+        with open("/etc/hosts", "w") as hosts_file:
+            hosts_file.write(text)
+
     def test_connection_closed_without_an_answer(self):
         answers = []
 
