@@ -35,19 +35,18 @@ Result<> Loader::load() {
         path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!module) {
         const DWORD error = GetLastError();
-        return Failure{FailureKind::Worded,
-                       "le fichier WebView2Loader.dll manque à côté de l'exécutable ou ne peut pas "
-                       "être chargé (" +
-                           to_utf8(path) + ", erreur " + std::to_string(error) +
-                           ") ; réinstallez le client"};
+        Failure missing{FailureKind::EngineLoaderNotLoaded, to_utf8(LOADER_DLL)};
+        missing.where = to_utf8(path);
+        missing.code = error;
+        return missing;
     }
     auto create = reinterpret_cast<CreateEnvironmentFunction>(reinterpret_cast<void*>(
         GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
     if (!create) {
         FreeLibrary(module);
-        return Failure{FailureKind::Worded,
-                       "le fichier " + to_utf8(path) +
-                           " n'est pas le chargeur WebView2 attendu ; réinstallez le client"};
+        Failure invalid{FailureKind::EngineLoaderInvalid};
+        invalid.where = to_utf8(path);
+        return invalid;
     }
     module_ = module;
     create_ = create;

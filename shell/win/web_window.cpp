@@ -270,29 +270,23 @@ LRESULT WebWindow::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-void WebWindow::engine_stopped(const std::string& why) {
-    if (events_.engine_failed) {
-        events_.engine_failed(Failure{FailureKind::Worded, "le moteur web s'est arrêté: " + why});
-    }
-}
-
-void WebWindow::fail(std::string what, HRESULT result) {
-    if (events_.engine_failed) {
-        events_.engine_failed(
-            Failure{FailureKind::Worded, what + " (" + hresult_text(result) + ")"});
-    }
+void WebWindow::fail(FailureKind kind, HRESULT result) {
+    if (!events_.engine_failed) return;
+    Failure failure{kind};
+    failure.code = static_cast<std::uint32_t>(result);
+    events_.engine_failed(std::move(failure));
 }
 
 HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
     if (!hwnd_) return S_OK;  // closed while the view was being made
     if (FAILED(result) || !controller) {
-        fail("le runtime WebView2 n'a pas pu créer la vue web", FAILED(result) ? result : E_FAIL);
+        fail(FailureKind::ViewNotCreated, FAILED(result) ? result : E_FAIL);
         return S_OK;
     }
     controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
     ComPtr<ICoreWebView2> view;
     if (FAILED(result = controller_->get_CoreWebView2(view.put())) || !view) {
-        fail("le runtime WebView2 n'a pas donné sa vue web", FAILED(result) ? result : E_FAIL);
+        fail(FailureKind::ViewNotGiven, FAILED(result) ? result : E_FAIL);
         return S_OK;
     }
     view_ = view;
@@ -302,7 +296,7 @@ HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* contro
         controller2->put_DefaultBackgroundColor(view_colour(*services_.look.background));
     }
     if (FAILED(result = configure(view.get()))) {
-        fail("la vue web ne peut pas être préparée", result);
+        fail(FailureKind::ViewNotPrepared, result);
         return S_OK;
     }
     watch_keys();
@@ -310,7 +304,7 @@ HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* contro
     controller_->put_IsVisible(TRUE);
     const std::wstring url = to_wide(spec_.url.serialize());
     if (FAILED(result = view_->Navigate(url.c_str()))) {
-        fail("la vue web ne peut pas ouvrir l'adresse du jeu", result);
+        fail(FailureKind::FirstPageRefused, result);
     }
     return S_OK;
 }
@@ -393,7 +387,7 @@ void WebWindow::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     args->get_ProcessFailedKind(&kind);
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-        engine_stopped("le processus du navigateur WebView2 s'est terminé");
+        fail(FailureKind::BrowserProcessExited);
         return;
     }
     // The page's own process; those of frames, the GPU and helpers the runtime starts again.

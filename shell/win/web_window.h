@@ -81,8 +81,8 @@ class WebWindow {
     // A key the window carries out before the page gets it: true when it was one.
     bool window_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
     void carry_out(WindowCommand command);
-    void fail(std::string what, HRESULT result);
-    void engine_stopped(const std::string& why);
+    // The web engine failed for good; `result` is its answer, where it gave one.
+    void fail(FailureKind kind, HRESULT result = S_OK);
 
     NavigationAnswer answer(NavigationRequest& request);
     bool main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);

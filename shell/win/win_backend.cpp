@@ -27,20 +27,13 @@ constexpr bool DEV_TOOLS = true;
 
 constexpr UINT READY_MESSAGE = WM_APP + 1;
 
-std::string hresult_text(HRESULT result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
-    return text;
-}
-
-// What a player reads when the runtime cannot give its environment.
-std::string environment_failure(HRESULT result) {
-    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-        return "le runtime Microsoft Edge WebView2 n'est pas installé sur cet ordinateur ; "
-               "installez « Microsoft Edge WebView2 Runtime » puis relancez le client (" +
-               hresult_text(result) + ")";
-    }
-    return "le runtime Microsoft Edge WebView2 ne démarre pas (" + hresult_text(result) + ")";
+// The runtime's answer when it cannot give its environment.
+Failure environment_failure(HRESULT result) {
+    Failure failure{result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+                        ? FailureKind::EngineRuntimeMissing
+                        : FailureKind::EngineRuntimeFailed};
+    failure.code = static_cast<std::uint32_t>(result);
+    return failure;
 }
 
 // The system's scaling is ours to do: per-monitor, as the manifest says nothing of it.
@@ -117,7 +110,7 @@ class WinBackend final : public Backend {
 Result<> WinBackend::init() {
     become_dpi_aware();
     if (!apartment_.ok()) {
-        return Failure{FailureKind::Worded, "COM ne peut pas s'initialiser sur le fil principal"};
+        return Failure{FailureKind::ComUnavailable};
     }
     if (auto registered = register_window_class(); !registered) return registered;
     if (auto loaded = loader_.load(); !loaded) return loaded;
@@ -128,7 +121,11 @@ Result<> WinBackend::init() {
 // loop; nothing else is in the loop yet.
 Result<> WinBackend::create_environment() {
     auto base = local_app_data();
-    if (!base) return Failure{FailureKind::Worded, "le dossier LocalAppData est inconnu"};
+    if (!base) {
+        Failure unknown{FailureKind::DataFolderUnknown};
+        unknown.where = "LocalAppData";
+        return unknown;
+    }
     const std::wstring user_data = *base + L"\\" + to_wide(context_.config.identifier);
 
     auto* options = new EnvironmentOptions(OSTRELIA_WEBVIEW2_TARGET_VERSION);
@@ -148,17 +145,16 @@ Result<> WinBackend::create_environment() {
         });
     const HRESULT started =
         loader_.create_environment()(nullptr, user_data.c_str(), held_options.get(), handler.get());
-    if (FAILED(started)) return Failure{FailureKind::Worded, environment_failure(started)};
+    if (FAILED(started)) return environment_failure(started);
     MSG message{};
     while (!done && GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     if (!done) {
-        return Failure{FailureKind::Worded,
-                       "la boucle d'événements s'est arrêtée avant le runtime WebView2"};
+        return Failure{FailureKind::EventLoopEndedEarly};
     }
-    if (FAILED(outcome)) return Failure{FailureKind::Worded, environment_failure(outcome)};
+    if (FAILED(outcome)) return environment_failure(outcome);
     return {};
 }
 

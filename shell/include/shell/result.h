@@ -2,6 +2,7 @@
 // The result of the platform's and the client's operations: a value (or nothing, for Result<>)
 // or the Failure that prevented it. weburl keeps a result type of its own (weburl::Expected).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,19 @@ enum class FailureKind {
     NoDisplay,                // no usable display
     ExecutableFolderUnknown,  // the folder the engine's modules are loaded from
     EngineModuleMissing,      // the description names the module, `where` the other folder searched
+    ComUnavailable,           // the system's component model does not start on the main thread
+    DataFolderUnknown,        // `where` names the system folder that holds the engine's profile
+    EngineLoaderNotLoaded,    // the description names the file, `where` its path; `code`
+    EngineLoaderInvalid,      // `where`: the file is not the engine's loader
+    EngineRuntimeMissing,     // no engine runtime is installed; `code`
+    EngineRuntimeFailed,      // the runtime does not start; `code`
+    EventLoopEndedEarly,      // the loop ended before the runtime answered
+
+    // A window's web view cannot be made (`code` the engine's answer).
+    ViewNotCreated,    // the engine failed to make it
+    ViewNotGiven,      // the engine made it but did not hand it over
+    ViewNotPrepared,   // its settings or handlers cannot be set
+    FirstPageRefused,  // it does not take the window's first address
 
     // The web engine failed for good after start.
     WebProcessCrashed,
@@ -26,12 +40,14 @@ enum class FailureKind {
     WebProcessTerminated,  // ended from outside
     WebProcessStopped,     // for another reason
     EngineFatalError,      // the description is the engine's own message
+    BrowserProcessExited,  // the engine's own main process
 };
 
 struct Failure {
     FailureKind kind = FailureKind::Failed;
     std::string description;
-    std::string where;  // the place a failure concerns, for the kinds that name one
+    std::string where;       // the place a failure concerns, for the kinds that name one
+    std::uint32_t code = 0;  // the system's error code, for the kinds that carry one
 
     explicit Failure(std::string text) : description(std::move(text)) {}
     explicit Failure(FailureKind failure_kind, std::string text = {})

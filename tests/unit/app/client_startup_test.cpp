@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -92,12 +93,19 @@ TEST(StackThread, AnImpossibleStackIsAnError) {
 }
 #endif
 
+shell::Failure failure_with(shell::FailureKind kind, std::string where, std::uint32_t code = 0,
+                            std::string description = {}) {
+    shell::Failure failure{kind, std::move(description)};
+    failure.where = std::move(where);
+    failure.code = code;
+    return failure;
+}
+
 // The platform's neutral reports, in the player's words.
 TEST(WordFailure, EachKind) {
     using shell::Failure;
     using Kind = shell::FailureKind;
-    Failure searched_too{Kind::EngineModuleMissing, "m.so"};
-    searched_too.where = "../lib/x";
+    const Failure searched_too = failure_with(Kind::EngineModuleMissing, "../lib/x", 0, "m.so");
     const std::pair<Failure, const char*> cases[] = {
         {Failure{"service opener: no table"}, "service opener: no table"},
         {Failure{Kind::Worded, "URL du jeu invalide: x"}, "URL du jeu invalide: x"},
@@ -116,6 +124,33 @@ TEST(WordFailure, EachKind) {
          "le moteur web s'est arrêté: le processus web s'est arrêté"},
         {Failure{Kind::EngineFatalError, "WebKit: cannot start the network process"},
          "le moteur web s'est arrêté: WebKit: cannot start the network process"},
+        {Failure{Kind::ComUnavailable}, "COM ne peut pas s'initialiser sur le fil principal"},
+        {failure_with(Kind::DataFolderUnknown, "LocalAppData"),
+         "le dossier LocalAppData est inconnu"},
+        {failure_with(Kind::EngineLoaderNotLoaded, "C:\\Jeu\\WebView2Loader.dll", 126,
+                      "WebView2Loader.dll"),
+         "le fichier WebView2Loader.dll manque à côté de l'exécutable ou ne peut pas être chargé "
+         "(C:\\Jeu\\WebView2Loader.dll, erreur 126) ; réinstallez le client"},
+        {failure_with(Kind::EngineLoaderInvalid, "C:\\Jeu\\WebView2Loader.dll"),
+         "le fichier C:\\Jeu\\WebView2Loader.dll n'est pas le chargeur WebView2 attendu ; "
+         "réinstallez le client"},
+        {failure_with(Kind::EngineRuntimeMissing, {}, 0x80070002),
+         "le runtime Microsoft Edge WebView2 n'est pas installé sur cet ordinateur ; installez "
+         "« Microsoft Edge WebView2 Runtime » puis relancez le client (0x80070002)"},
+        {failure_with(Kind::EngineRuntimeFailed, {}, 0x80004005),
+         "le runtime Microsoft Edge WebView2 ne démarre pas (0x80004005)"},
+        {Failure{Kind::EventLoopEndedEarly},
+         "la boucle d'événements s'est arrêtée avant le runtime WebView2"},
+        {failure_with(Kind::ViewNotCreated, {}, 0x80004005),
+         "le runtime WebView2 n'a pas pu créer la vue web (0x80004005)"},
+        {failure_with(Kind::ViewNotGiven, {}, 0x80004005),
+         "le runtime WebView2 n'a pas donné sa vue web (0x80004005)"},
+        {failure_with(Kind::ViewNotPrepared, {}, 0x80070057),
+         "la vue web ne peut pas être préparée (0x80070057)"},
+        {failure_with(Kind::FirstPageRefused, {}, 0x80070057),
+         "la vue web ne peut pas ouvrir l'adresse du jeu (0x80070057)"},
+        {Failure{Kind::BrowserProcessExited},
+         "le moteur web s'est arrêté: le processus du navigateur WebView2 s'est terminé"},
     };
     for (const auto& [failure, words] : cases) EXPECT_EQ(word_failure(failure), words);
 }
