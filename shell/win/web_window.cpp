@@ -132,11 +132,12 @@ Result<> WebWindow::open() {
         return Failure{"the window cannot be created (error " + std::to_string(GetLastError()) +
                        ")"};
     }
+    if (const UINT dpi = GetDpiForWindow(hwnd_)) dpi_ = dpi;
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WebWindow::window_proc));
     set_icons();
     place();
-    progress_.start(hwnd_, services_.look);
+    progress_.start(hwnd_, services_.look, dpi_);
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     UpdateWindow(hwnd_);
 
@@ -159,11 +160,10 @@ void WebWindow::place() {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (!GetMonitorInfoW(primary_monitor(), &monitor)) return;
-    const UINT dpi = GetDpiForWindow(hwnd_);
-    const double scale = dpi ? dpi / 96.0 : 1.0;
+    const double scale = dpi_ / double(USER_DEFAULT_SCREEN_DPI);
     const RECT& work = monitor.rcWork;
 
-    const FrameExtents frame = frame_for_dpi(dpi ? dpi : 96);
+    const FrameExtents frame = frame_for_dpi(dpi_);
     const Placement placement = place_window(
         spec_, scale, {work.left, work.top, work.right - work.left, work.bottom - work.top}, frame);
 
@@ -217,9 +217,8 @@ LRESULT WebWindow::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     switch (message) {
         case WM_GETMINMAXINFO: {
             if (!spec_.min_inner_size) break;
-            const UINT dpi = GetDpiForWindow(hwnd_);
-            const double scale = dpi ? dpi / 96.0 : 1.0;
-            const FrameExtents frame = frame_for_dpi(dpi ? dpi : 96);
+            const double scale = dpi_ / double(USER_DEFAULT_SCREEN_DPI);
+            const FrameExtents frame = frame_for_dpi(dpi_);
             auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
             info->ptMinTrackSize.x =
                 to_physical(spec_.min_inner_size->width, scale) + frame.left + frame.right;
@@ -229,7 +228,7 @@ LRESULT WebWindow::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         }
         case WM_SIZE:
             fit_view();
-            progress_.fit();
+            progress_.fit(dpi_);
             return 0;
         case WM_ERASEBKGND: {
             // The game's colour from the first frame on, before the view exists.
@@ -240,12 +239,14 @@ LRESULT WebWindow::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             return 1;
         }
         case WM_DPICHANGED: {
+            // Before the move: the minimum it meets is the new scale's.
+            if (const UINT dpi = HIWORD(wparam)) dpi_ = dpi;
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
             SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
                          suggested->right - suggested->left, suggested->bottom - suggested->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             fit_view();
-            progress_.fit();
+            progress_.fit(dpi_);
             return 0;
         }
         case WM_MOVE:

@@ -100,6 +100,8 @@ class WebWindow {
     WindowServices services_;
     WindowEvents events_;
     HWND hwnd_ = nullptr;
+    // The window's scale as the system last told it (WM_DPICHANGED carries the new one).
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     HICON big_icon_ = nullptr;  // made from the context's icon; null when from the resource
     HICON small_icon_ = nullptr;
     bool own_icons_ = false;

@@ -76,16 +76,17 @@ ProgressSign::~ProgressSign() {
     finish();
 }
 
-void ProgressSign::start(HWND parent, const WindowLook& look) {
+void ProgressSign::start(HWND parent, const WindowLook& look, UINT dpi) {
     if (sign_ || done_ || !register_sign_class(&ProgressSign::sign_proc)) return;
     parent_ = parent;
+    dpi_ = dpi;
     background_ = CreateSolidBrush(look.background ? window_colour(*look.background)
                                                    : GetSysColor(COLOR_WINDOW));
     sign_ = CreateWindowExW(0, SIGN_CLASS, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1, parent,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!sign_) return;
     SetWindowLongPtrW(sign_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    fit();
+    place();
     SetTimer(sign_, SHOW_TIMER, SHOW_AFTER_MS, nullptr);
 }
 
@@ -102,12 +103,16 @@ void ProgressSign::finish() {
     }
 }
 
-void ProgressSign::fit() {
+void ProgressSign::fit(UINT dpi) {
+    dpi_ = dpi;
+    place();
+}
+
+void ProgressSign::place() {
     if (!sign_ || !parent_) return;
     RECT area{};
     GetClientRect(parent_, &area);
-    const UINT dpi = GetDpiForWindow(parent_);
-    const int size = MulDiv(SIGN_SIZE, dpi ? dpi : 96, 96);
+    const int size = MulDiv(SIGN_SIZE, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
     SetWindowPos(sign_, HWND_TOP, (area.right - size) / 2, (area.bottom - size) / 2, size, size,
                  SWP_NOACTIVATE);
 }
@@ -120,7 +125,7 @@ LRESULT CALLBACK ProgressSign::sign_proc(HWND hwnd, UINT message, WPARAM wparam,
             if (wparam == SHOW_TIMER) {
                 KillTimer(hwnd, SHOW_TIMER);
                 SetTimer(hwnd, STEP_TIMER, STEP_MS, nullptr);
-                self->fit();
+                self->place();
                 ShowWindow(hwnd, SW_SHOWNOACTIVATE);
             } else {
                 self->step_ = (self->step_ + 1) % DOTS;

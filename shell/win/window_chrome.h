@@ -31,20 +31,22 @@ class ProgressSign {
     ProgressSign(const ProgressSign&) = delete;
     ProgressSign& operator=(const ProgressSign&) = delete;
 
-    // Starts the wait in `parent` (the window's client area), on the look's colour.
-    void start(HWND parent, const WindowLook& look);
+    // Starts the wait in `parent` (the window's client area, at `dpi`), on the look's colour.
+    void start(HWND parent, const WindowLook& look, UINT dpi);
     // The first page is there, or failed: the sign goes for good.
     void finish();
-    // Keeps the sign in the middle of the client area.
-    void fit();
+    // Keeps the sign in the middle of the client area, its size for the window's `dpi`.
+    void fit(UINT dpi);
 
   private:
     static LRESULT CALLBACK sign_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    void place();
     void paint(HWND hwnd);
 
     HWND parent_ = nullptr;
     HWND sign_ = nullptr;
     HBRUSH background_ = nullptr;
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     int step_ = 0;
     bool done_ = false;
 };

@@ -1,5 +1,6 @@
 """The game window of the Windows client: the game URL through the runtime, the scripts it
-registers, and the window as X11 sees it under wine (title, size, minimum, position, icon)."""
+registers, and the window as X11 sees it under wine (title, size, minimum, position, icon, a
+change of scale while it runs)."""
 
 import os
 import sys
@@ -92,6 +93,39 @@ class GameWindow(winharness.WineCase):
         self.assertGreater(inner.height, 768 - 80, facts)
         bounds = standin.records("bounds")[-1]
         self.assertEqual((bounds["width"], bounds["height"]), (inner.width, inner.height))
+
+    def test_a_change_of_scale_moves_the_window_to_the_suggested_rectangle(self):
+        shown, standin, client, window = self.open((1920, 1080))
+        self.stable_geometry(shown, window)
+        # 120 DPI (125 %), as the system sends it when the window reaches a monitor of that scale.
+        suggested = (40, 30, 1720, 1040)
+        standin.send("dpi", "120", *map(str, suggested))
+        changed = standin.wait_for("dpi-changed")
+        self.assertIsNotNone(changed, self.output_of(client))
+        self.assertEqual((changed["x"], changed["y"], changed["width"], changed["height"]),
+                         suggested, changed)
+        client_area = (changed["client_width"], changed["client_height"])
+        self.assertEqual((changed["view_width"], changed["view_height"]), client_area, changed)
+        inner = self.stable_geometry(shown, window)
+        self.assertEqual((inner.width, inner.height), client_area, inner)
+        self.assertGreaterEqual(inner.x, suggested[0], inner)
+        self.assertGreaterEqual(inner.y, suggested[1], inner)
+
+        # The minimum is the new scale's: 360 x 640 logical pixels are 450 x 800 at 125 %. (Wine
+        # draws the frame at its own scale, so the inner size may exceed that by the frame's
+        # growth.)
+        shown._x("xdotool", "windowsize", str(window), "100", "100")
+        bounds = None
+        for _ in range(100):
+            bounds = standin.records("bounds")[-1]
+            if bounds["width"] < client_area[0]:
+                break
+            self.settle(0.1)
+        self.settle(0.5)
+        bounds = standin.records("bounds")[-1]
+        self.assertTrue(450 <= bounds["width"] <= 470, bounds)
+        self.assertTrue(800 <= bounds["height"] <= 830, bounds)
+        self.assertTrue(client.running(), self.output_of(client))
 
 
 if __name__ == "__main__":

@@ -25,12 +25,16 @@
 //                                      never (the server keeps them waiting); read before any
 //                                      view exists too
 //   key VK [ctrl] [shift] [alt]        a key goes down in the view with those modifiers held
+//   dpi DPI X Y WIDTH HEIGHT           the window's monitor changes its scale (WM_DPICHANGED with
+//                                      that suggested rectangle)
 //
+// A process the client starts (its relaunch) reads on from where its starter stopped.
 // OSTRELIA_STANDIN_ENVIRONMENT_FAILS=0x... makes the environment's creation fail with that result.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <initializer_list>
 #include <iterator>
@@ -1054,6 +1058,8 @@ ICoreWebView2Controller* make_controller(HWND parent, const Outcome* outcome) {
     return reinterpret_cast<ICoreWebView2Controller*>(controller);
 }
 
+constexpr wchar_t COMMANDS_READ[] = L"OSTRELIA_STANDIN_COMMANDS_READ";
+
 struct Runtime;
 Runtime* the_runtime = nullptr;  // the one environment of the process, reached from timers
 
@@ -1061,7 +1067,8 @@ struct Runtime {
     Header header;
     std::vector<Controller*> controllers;
     std::wstring commands_path = wide(env_text(L"OSTRELIA_STANDIN_COMMANDS"));
-    LONGLONG commands_read = 0;
+    // A process the client starts (its relaunch) inherits this: it goes on where this one stopped.
+    LONGLONG commands_read = std::atoll(env_text(COMMANDS_READ).c_str());
     std::string partial;
     int frames = 0;
     // Completions the runtime delivers from the message loop, as the real one does.
@@ -1135,6 +1142,34 @@ void press_key(Controller* controller, std::wstring line) {
               .flag("shift", shift)
               .flag("alt", alt)
               .flag("handled", self<KeyArgs>(args)->handled));
+}
+
+// What the system sends a window whose monitor changes its scale: the new DPI and the rectangle
+// it suggests (x y width height); recorded with the window's and the view's rectangles after.
+void change_dpi(Controller* controller, std::wstring line) {
+    const UINT dpi = static_cast<UINT>(_wtoi(take_word(line).c_str()));
+    RECT suggested{};
+    suggested.left = _wtoi(take_word(line).c_str());
+    suggested.top = _wtoi(take_word(line).c_str());
+    suggested.right = suggested.left + _wtoi(take_word(line).c_str());
+    suggested.bottom = suggested.top + _wtoi(take_word(line).c_str());
+    SendMessageW(controller->parent, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    RECT window{};
+    RECT client{};
+    GetWindowRect(controller->parent, &window);
+    GetClientRect(controller->parent, &client);
+    const RECT& view = controller->bounds;
+    write(Record("dpi-changed")
+              .number("dpi", dpi)
+              .number("x", window.left)
+              .number("y", window.top)
+              .number("width", window.right - window.left)
+              .number("height", window.bottom - window.top)
+              .number("client_width", client.right - client.left)
+              .number("client_height", client.bottom - client.top)
+              .number("view_width", view.right - view.left)
+              .number("view_height", view.bottom - view.top));
 }
 
 void run_command(Runtime* runtime, std::wstring line) {
@@ -1223,6 +1258,8 @@ void run_command(Runtime* runtime, std::wstring line) {
         for (auto* h : view->failures.list) h->lpVtbl->Invoke(h, as_view(view), args);
     } else if (verb == L"key") {
         press_key(runtime->controllers.back(), std::move(line));
+    } else if (verb == L"dpi") {
+        change_dpi(runtime->controllers.back(), std::move(line));
     }
 }
 
@@ -1244,6 +1281,7 @@ std::vector<std::wstring> new_commands(Runtime* runtime) {
         runtime->commands_read += got;
     }
     CloseHandle(file);
+    SetEnvironmentVariableW(COMMANDS_READ, std::to_wstring(runtime->commands_read).c_str());
     std::size_t end;
     while ((end = runtime->partial.find('\n')) != std::string::npos) {
         lines.push_back(wide(runtime->partial.substr(0, end)));
@@ -1383,6 +1421,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
                        reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal),
                        &self_module);
     write(Record("create-environment")
+              .number("process", GetCurrentProcessId())
               .flag("check", check)
               .number("runtime_type", runtime_type)
               .text("user_data_folder", user_data_folder));
