@@ -7,7 +7,8 @@ stand-in runtime (tests/win/standin_runtime) where the loader looks for an insta
 `Standin` reads what it recorded and sends it events to fire.
 
 Programs: --client names tolva-ostrelia.exe (its folder holds WebView2Loader.dll); the stand-in is
-named by $TOLVA_WIN_STANDIN (EmbeddedBrowserWebView.dll).
+named by $TOLVA_WIN_STANDIN (EmbeddedBrowserWebView.dll), the client that grants the system
+services to the game page by $TOLVA_WIN_SERVICES_CLIENT (tests/win/services_client).
 """
 
 import json
@@ -133,11 +134,12 @@ class WineCase(harness.E2ETestCase):
         env.update({k: v for k, v in changes.items() if v is not None})
         return env
 
-    def install_client(self, with_loader=True):
-        """A folder of this test's own holding the client (and Microsoft's loader)."""
+    def install_client(self, with_loader=True, program=None):
+        """A folder of this test's own holding the client, or another `program` beside which
+        the build put the loader (and Microsoft's loader)."""
         folder = os.path.join(self.folder, "program")
         os.makedirs(folder, exist_ok=True)
-        client = case.options.client
+        client = program or case.options.client
         shutil.copy(client, folder)
         if with_loader:
             shutil.copy(os.path.join(os.path.dirname(client), LOADER), folder)
