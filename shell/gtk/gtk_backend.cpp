@@ -131,9 +131,7 @@ class GtkBackend final : public Backend {
     std::function<void()> ready_;
     guint idle_source_ = 0;
     guint closed_source_ = 0;
-    bool running_ = false;
-    bool quit_requested_ = false;
-    int exit_code_ = 0;
+    LoopExit loop_exit_;
     std::vector<std::pair<const char*, guint>> log_handlers_;
 };
 
@@ -255,10 +253,7 @@ void GtkBackend::window_closed() {
 }
 
 void GtkBackend::quit(int code) {
-    if (quit_requested_) return;
-    quit_requested_ = true;
-    exit_code_ = code;
-    if (running_) gtk_main_quit();
+    if (loop_exit_.quit(code)) gtk_main_quit();
 }
 
 int GtkBackend::run(std::function<void()> ready) {
@@ -271,12 +266,11 @@ int GtkBackend::run(std::function<void()> ready) {
             return G_SOURCE_REMOVE;
         },
         this);
-    running_ = true;
-    if (!quit_requested_) gtk_main();
-    running_ = false;
+    if (!loop_exit_.start()) gtk_main();
+    const int code = loop_exit_.finish();
     windows_.clear();  // no window outlives the loop
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    return exit_code_;
+    return code;
 }
 
 }  // namespace
@@ -286,9 +280,7 @@ int GtkBackend::run(std::function<void()> ready) {
 namespace shell {
 
 Result<std::unique_ptr<Backend>> make_platform_backend(const BackendSetup& setup) {
-    auto backend = std::make_unique<gtk::GtkBackend>(setup);
-    if (auto started = backend->init(); !started) return started.error();
-    return std::unique_ptr<Backend>(std::move(backend));
+    return start_backend<gtk::GtkBackend>(setup);
 }
 
 }  // namespace shell

@@ -102,9 +102,7 @@ class WinBackend final : public Backend {
     Loader loader_;
     ComPtr<ICoreWebView2Environment> environment_;
     std::vector<std::unique_ptr<WebWindow>> windows_;
-    bool running_ = false;
-    bool quit_requested_ = false;
-    int exit_code_ = 0;
+    LoopExit loop_exit_;
 };
 
 Result<> WinBackend::init() {
@@ -174,15 +172,11 @@ Result<> WinBackend::open_window(const WindowSpec& window_spec,
 }
 
 void WinBackend::quit(int code) {
-    if (quit_requested_) return;
-    quit_requested_ = true;
-    exit_code_ = code;
-    if (running_) PostQuitMessage(0);
+    if (loop_exit_.quit(code)) PostQuitMessage(0);
 }
 
 int WinBackend::run(std::function<void()> ready) {
-    running_ = true;
-    if (quit_requested_) PostQuitMessage(0);
+    if (loop_exit_.start()) PostQuitMessage(0);
     PostThreadMessageW(GetCurrentThreadId(), READY_MESSAGE, 0, 0);
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -193,9 +187,9 @@ int WinBackend::run(std::function<void()> ready) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    running_ = false;
+    const int code = loop_exit_.finish();
     windows_.clear();  // no window outlives the loop
-    return exit_code_;
+    return code;
 }
 
 }  // namespace
@@ -205,9 +199,7 @@ int WinBackend::run(std::function<void()> ready) {
 namespace shell {
 
 Result<std::unique_ptr<Backend>> make_platform_backend(const BackendSetup& setup) {
-    auto backend = std::make_unique<win::WinBackend>(setup);
-    if (auto started = backend->init(); !started) return started.error();
-    return std::unique_ptr<Backend>(std::move(backend));
+    return start_backend<win::WinBackend>(setup);
 }
 
 }  // namespace shell

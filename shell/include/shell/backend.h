@@ -68,6 +68,42 @@ struct BackendSetup {
 
 using BackendFactory = std::function<Result<std::unique_ptr<Backend>>(const BackendSetup& setup)>;
 
+// A back end of type B made from `setup` and started by its `Result<> init()`.
+template <class B>
+Result<std::unique_ptr<Backend>> start_backend(const BackendSetup& setup) {
+    auto backend = std::make_unique<B>(setup);
+    if (auto started = backend->init(); !started) return started.error();
+    return std::unique_ptr<Backend>(std::move(backend));
+}
+
+// The end of a back end's event loop as Backend::run and quit promise it: the first quit's code
+// counts, and a quit before the loop runs ends the loop as soon as it starts.
+class LoopExit {
+  public:
+    // A quit with `code`: true when the loop runs and must be stopped now.
+    bool quit(int code) {
+        if (requested_) return false;
+        requested_ = true;
+        code_ = code;
+        return running_;
+    }
+    // The loop starts: true when a quit came first and the loop must end at once.
+    bool start() {
+        running_ = true;
+        return requested_;
+    }
+    // The loop has ended: the code run() answers.
+    int finish() {
+        running_ = false;
+        return code_;
+    }
+
+  private:
+    bool running_ = false;
+    bool requested_ = false;
+    int code_ = 0;
+};
+
 // The back end of this platform, defined by the back end's library (shell_platform).
 Result<std::unique_ptr<Backend>> make_platform_backend(const BackendSetup& setup);
 

@@ -277,5 +277,25 @@ TEST(App, AnEngineThatCannotGoOnEndsTheProcessWithTheClientsWordsAnd101) {
     EXPECT_EXIT(run_until_fatal(), ::testing::ExitedWithCode(101), "worded: WebKit: no process");
 }
 
+// The loop's end that both back ends keep: the first code counts, and an early quit is kept for
+// the loop about to start.
+TEST(LoopExit, TheFirstQuitCountsAndAnEarlyOneEndsTheLoopAtOnce) {
+    LoopExit running;
+    EXPECT_FALSE(running.start());
+    EXPECT_TRUE(running.quit(3));  // stop the loop now
+    EXPECT_FALSE(running.quit(4));
+    EXPECT_EQ(running.finish(), 3);
+    EXPECT_FALSE(running.quit(5));  // a window closing as the loop winds down
+
+    LoopExit early;
+    EXPECT_FALSE(early.quit(7));  // nothing runs yet
+    EXPECT_TRUE(early.start());
+    EXPECT_EQ(early.finish(), 7);
+
+    LoopExit never_quit;
+    EXPECT_FALSE(never_quit.start());
+    EXPECT_EQ(never_quit.finish(), 0);
+}
+
 }  // namespace
 }  // namespace shell
