@@ -3,6 +3,30 @@
 include(DebianSource)
 debian_source(re2 re2_tree)
 
+# RE2 without stream code where nothing streams (see the patch's own note). A stamp in the tree
+# names the patch applied; a tree patched by another version of it is fetched afresh.
+set(re2_patch ${CMAKE_CURRENT_LIST_DIR}/re2-without-stream-code.patch)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${re2_patch})
+file(MD5 ${re2_patch} re2_patch_hash)
+set(re2_patched_with "")
+if(EXISTS ${re2_tree}/.ostrelia-patch)
+  file(READ ${re2_tree}/.ostrelia-patch re2_patched_with)
+endif()
+if(NOT re2_patched_with STREQUAL re2_patch_hash)
+  if(re2_patched_with)
+    file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/_deps/re2-source)
+    debian_source(re2 re2_tree)
+  endif()
+  execute_process(COMMAND patch -p1 --forward --input ${re2_patch}
+                  WORKING_DIRECTORY ${re2_tree}
+                  RESULT_VARIABLE re2_patch_result OUTPUT_VARIABLE re2_patch_output
+                  ERROR_VARIABLE re2_patch_output)
+  if(NOT re2_patch_result EQUAL 0)
+    message(FATAL_ERROR "Could not apply ${re2_patch} to RE2's source: ${re2_patch_output}")
+  endif()
+  file(WRITE ${re2_tree}/.ostrelia-patch ${re2_patch_hash})
+endif()
+
 # Debian's source ships without the generated Unicode tables; make them as its build does, from
 # the unicode-data package.
 foreach(table perl_groups unicode_casefold unicode_groups)
