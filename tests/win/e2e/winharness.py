@@ -65,10 +65,17 @@ class Prefix:
             return self
         env = self.env(base_env)
         env.pop("DISPLAY", None)
-        subprocess.run([self.wine, "wineboot", "-i"], env=env, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
-        self.wineserver_wait(env)
-        return self
+        # wineboot sometimes fails on a loaded machine: a second try starts from an empty prefix.
+        for attempt in (1, 2):
+            made = subprocess.run([self.wine, "wineboot", "-i"], env=env, timeout=180,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            self.wineserver_wait(env)
+            if made.returncode == 0:
+                return self
+            if attempt == 1:
+                shutil.rmtree(self.folder, ignore_errors=True)
+        raise RuntimeError(f"wineboot -i failed ({made.returncode}): "
+                           + made.stderr.decode(errors="replace")[-2000:])
 
     def wineserver_wait(self, env):
         server = shutil.which("wineserver") or "/usr/lib/wine/wineserver64"
