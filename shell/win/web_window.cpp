@@ -10,7 +10,6 @@
 #include "shell/local_requester.h"
 #include "shell/navigation.h"
 #include "shell/page_api.h"
-#include "shell/page_message_limits.h"
 #include "wide.h"
 #include "window_icon.h"
 
@@ -51,19 +50,15 @@ HMONITOR primary_monitor() {
     return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
 }
 
-// The id the bridge puts first, read from the start of a message too large to parse.
-std::optional<std::uint64_t> leading_id(std::wstring_view json) {
-    constexpr std::wstring_view prefix = L"{\"id\":";
-    if (!json.starts_with(prefix)) return std::nullopt;
-    std::uint64_t id = 0;
-    std::size_t i = prefix.size();
-    const std::size_t start = i;
-    while (i < json.size() && i < start + 16 && json[i] >= L'0' && json[i] <= L'9') {
-        id = id * 10 + (json[i] - L'0');
-        ++i;
+// The start of a message too large to convert: the ASCII the bookkeeping script puts first.
+std::string ascii_start(std::wstring_view wire) {
+    constexpr std::size_t ENOUGH = 32;
+    std::string start;
+    for (wchar_t unit : wire.substr(0, ENOUGH)) {
+        if (unit > 0x7F) break;
+        start += static_cast<char>(unit);
     }
-    if (i == start || i >= json.size() || json[i] != L',') return std::nullopt;
-    return id;
+    return start;
 }
 
 }  // namespace
@@ -508,31 +503,19 @@ void WebWindow::page_message(std::uint64_t frame, const std::string& source, LPW
     const std::uint64_t document =
         frame == 0 ? main_document_ : (frames_.count(frame) ? frames_[frame]->document : 0);
     const std::wstring_view wire(json, wcsnlen(json, MAX_WIRE_UNITS + 1));
-    if (wire.size() > MAX_WIRE_UNITS) {
-        if (auto id = leading_id(wire)) {
-            reply(frame, document, *id,
-                  page_call_reply_text(Failure{oversized_page_message_error()}));
-        }
+    const BookkeptMessage message = wire.size() > MAX_WIRE_UNITS
+                                        ? oversized_bookkept_message(ascii_start(wire))
+                                        : read_bookkept_message(to_utf8(wire));
+    if (message.refusal) {
+        reply(frame, document, message.id, *message.refusal);
         return;
     }
-    auto message = nlohmann::json::parse(to_utf8(wire), nullptr, false);
-    if (message.is_discarded()) {
-        // Text JSON cannot carry whole (a lone surrogate, escaped as such): refused, never cut.
-        if (auto id = leading_id(wire)) {
-            reply(frame, document, *id, page_call_reply_text(Failure{"malformed page message"}));
-        }
-        return;
-    }
-    if (!message.is_object() || !message.contains("id") || !message["id"].is_number()) return;
-    const nlohmann::json id = message["id"];
-    if (!message.contains("text") || !message["text"].is_string()) {
-        reply(frame, document, id, page_call_reply_text(Failure{"malformed page message"}));
-        return;
-    }
+    if (!message.text) return;
+    const nlohmann::json id = message.id;
     // The failure page stands in for the failed address but speaks for none.
     PageCallRequest request{
         page_caller(spec_.label, spec_.label, {source, recovery_->showing_failure()}, LOCAL_SCHEME),
-        message["text"].get<std::string>()};
+        *message.text};
     std::weak_ptr<WebWindow*> alive = self_;
     services_.page_calls.handle_page_call(std::move(request),
                                           [alive, frame, document, id](std::string reply_text) {
@@ -545,8 +528,7 @@ void WebWindow::page_message(std::uint64_t frame, const std::string& source, LPW
 // The reply goes to the calling document only: not when it has been replaced since the call.
 void WebWindow::reply(std::uint64_t frame, std::uint64_t document, const nlohmann::json& id,
                       const std::string& text) {
-    nlohmann::json envelope{{"id", id}, {"reply", text}};
-    const std::wstring wide = to_wide(envelope.dump());
+    const std::wstring wide = to_wide(bookkept_reply(id, text));
     if (frame == 0) {
         if (view_ && document == main_document_) view_->PostWebMessageAsJson(wide.c_str());
         return;

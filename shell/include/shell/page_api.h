@@ -4,6 +4,8 @@
 // and process scripts add `opener` and `process` to it when it exists.
 
 #include <array>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,20 @@ std::array<std::string, 3> page_api_scripts();
 // {"id": n, "reply": "<reply text>"} and settles the call of that number. GTK keeps this
 // bookkeeping natively in its web-process extension.
 std::string page_call_bookkeeping_script();
+
+// The native side of that bookkeeping: one message the script posted, as the engine hands it
+// over (JSON text, in UTF-8). A call to hand on has `text`; one the back end answers itself has
+// `refusal`, the reply text to post back for `id`; a message that carries no call number has
+// neither and gets no reply, since nothing could be paired with it.
+struct BookkeptMessage {
+    nlohmann::json id;
+    std::optional<std::string> text;
+    std::optional<std::string> refusal;
+};
+BookkeptMessage read_bookkept_message(std::string_view message);
+// A message too long to be read at all: only its start, for the number the script puts first.
+BookkeptMessage oversized_bookkept_message(std::string_view start);
+// The message that settles call `id` with `reply_text`.
+std::string bookkept_reply(const nlohmann::json& id, const std::string& reply_text);
 
 }  // namespace shell

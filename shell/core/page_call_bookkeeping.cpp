@@ -1,0 +1,57 @@
+// The native side of the page-call bookkeeping script: reading what it posts, answering it.
+#include <cstdint>
+
+#include "shell/page_api.h"
+#include "shell/page_call.h"
+#include "shell/page_message_limits.h"
+
+namespace shell {
+
+namespace {
+
+// The number the script puts first, read without parsing the rest.
+std::optional<std::uint64_t> leading_id(std::string_view message) {
+    constexpr std::string_view prefix = R"({"id":)";
+    constexpr std::size_t MAX_DIGITS = 16;
+    if (!message.starts_with(prefix)) return std::nullopt;
+    std::uint64_t id = 0;
+    std::size_t i = prefix.size();
+    const std::size_t start = i;
+    while (i < message.size() && i < start + MAX_DIGITS && message[i] >= '0' && message[i] <= '9') {
+        id = id * 10 + static_cast<std::uint64_t>(message[i] - '0');
+        ++i;
+    }
+    if (i == start || i >= message.size() || message[i] != ',') return std::nullopt;
+    return id;
+}
+
+BookkeptMessage refused(std::string_view message, const std::string& why) {
+    auto id = leading_id(message);
+    if (!id) return {};
+    return {*id, std::nullopt, page_call_reply_text(Failure{why})};
+}
+
+}  // namespace
+
+BookkeptMessage read_bookkept_message(std::string_view message) {
+    const auto parsed = nlohmann::json::parse(message, nullptr, false);
+    // Text JSON cannot carry whole (a lone surrogate, escaped as such) is refused, never cut.
+    if (parsed.is_discarded()) return refused(message, "malformed page message");
+    if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_number()) return {};
+    const auto& text = parsed.find("text");
+    if (text == parsed.end() || !text->is_string()) {
+        return {parsed["id"], std::nullopt,
+                page_call_reply_text(Failure{"malformed page message"})};
+    }
+    return {parsed["id"], text->get<std::string>(), std::nullopt};
+}
+
+BookkeptMessage oversized_bookkept_message(std::string_view start) {
+    return refused(start, oversized_page_message_error());
+}
+
+std::string bookkept_reply(const nlohmann::json& id, const std::string& reply_text) {
+    return nlohmann::json{{"id", id}, {"reply", reply_text}}.dump();
+}
+
+}  // namespace shell

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/page_api.h"
+#include "shell/page_message_limits.h"
+
+namespace shell {
+namespace {
+
+constexpr char MALFORMED[] = R"({"ok":false,"error":"malformed page message"})";
+
+TEST(BookkeptMessage, CallsRefusalsAndWhatGetsNoReply) {
+    struct Case {
+        std::string message;
+        std::optional<std::string> text;
+        std::optional<std::string> refusal;
+        nlohmann::json id;
+    };
+    const Case cases[] = {
+        {R"({"id":7,"text":"{\"cmd\":\"x\"}"})", R"({"cmd":"x"})", std::nullopt, 7},
+        {R"({"text":"x","id":8})", "x", std::nullopt, 8},
+        {R"({"id":9})", std::nullopt, MALFORMED, 9},
+        {R"({"id":9,"text":{"cmd":"x"}})", std::nullopt, MALFORMED, 9},
+        // A lone surrogate cannot be carried whole as text: refused, never cut short.
+        {R"({"id":10,"text":"a\ud800b"})", std::nullopt, MALFORMED, 10},
+        {R"({"id":11,"text":"x")", std::nullopt, MALFORMED, 11},
+        // Without a number there is nothing to pair a reply with.
+        {R"({"id":"12","text":"x"})", std::nullopt, std::nullopt, nullptr},
+        {R"(["id",13])", std::nullopt, std::nullopt, nullptr},
+        {R"({"text":"x"})", std::nullopt, std::nullopt, nullptr},
+        {R"({"id":,"text":"x")", std::nullopt, std::nullopt, nullptr},
+        {"", std::nullopt, std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        const BookkeptMessage read = read_bookkept_message(c.message);
+        EXPECT_EQ(read.text, c.text) << c.message;
+        EXPECT_EQ(read.refusal, c.refusal) << c.message;
+        EXPECT_EQ(read.id, c.id) << c.message;
+    }
+}
+
+TEST(BookkeptMessage, OversizedIsAnsweredByItsLeadingNumberOnly) {
+    const BookkeptMessage answered = oversized_bookkept_message(R"({"id":42,"text":"aaaa)");
+    EXPECT_EQ(answered.id, 42);
+    EXPECT_FALSE(answered.text);
+    EXPECT_EQ(answered.refusal,
+              R"({"ok":false,"error":")" + oversized_page_message_error() + R"("})");
+    for (const char* start : {R"({"text":"a)", R"({"id":42)", R"({"id":x,)", R"( {"id":1,)",
+                              R"({"id":12345678901234567,)"}) {
+        EXPECT_FALSE(oversized_bookkept_message(start).refusal) << start;
+    }
+}
+
+TEST(BookkeptMessage, ReplyCarriesTheCallsNumber) {
+    EXPECT_EQ(bookkept_reply(7, R"({"ok":true,"value":null})"),
+              R"({"id":7,"reply":"{\"ok\":true,\"value\":null}"})");
+}
+
+}  // namespace
+}  // namespace shell
