@@ -43,6 +43,26 @@ NavigationAnswer answer_redirect(const NavigationRequest& request,
     return NavigationAnswer::Stop;
 }
 
+// A frame of another origin that the player once clicked may navigate the main frame, and the
+// engine does not say who asks: such a request may not take the window off its document's
+// origin, so that it reaches neither the system's handlers nor another site. The requester is
+// known by its referrer when the engine sends one; without one (mailto:, tel:, a referrer policy
+// that sends none) any frame of another origin that the player acted in may have asked.
+bool may_be_a_foreign_frames(const NavigationRequest& request) {
+    if (!request.requester_origin.empty()) return request.requester_origin != request.main_origin;
+    return request.foreign_frame_acted;
+}
+
+NavigationAnswer answer_main_frame_request(const NavigationRequest& request,
+                                           const NavigationHandler& handler) {
+    if (request.target == SRCDOC) return NavigationAnswer::Stop;
+    if (!request.main_origin.empty() && may_be_a_foreign_frames(request)) {
+        auto url = weburl::parse(request.target);
+        if (!url || url->origin() != request.main_origin) return NavigationAnswer::Stop;
+    }
+    return ask(handler, request.target);
+}
+
 // A page may not open a second window: the target is shown in this one when the policy allows
 // it, and only when the request comes from a document of the main document's origin (a frame of
 // that origin could navigate the main frame anyway). An opaque origin is nobody's.
@@ -76,8 +96,7 @@ NavigationAnswer answer_navigation(const NavigationRequest& request,
                                    const NavigationHandler& handler) {
     switch (request.kind) {
         case NavigationKind::MainFrameRequest:
-            if (request.target == SRCDOC) return NavigationAnswer::Stop;
-            return ask(handler, request.target);
+            return answer_main_frame_request(request, handler);
         case NavigationKind::Redirect:
             return answer_redirect(request, handler);
         case NavigationKind::OpenWindow:

@@ -114,7 +114,7 @@ class GtkBackend final : public Backend {
     void create_profile();
     void choose_compositing();
     void window_closed();
-    bool decide(std::uint64_t page_id, std::string_view url);
+    bool decide(const protocol::GateQuestion& question);
 
     const ClientContext& context_;
     PageCallSink& page_calls_;
@@ -161,7 +161,7 @@ Result<> GtkBackend::init() {
         return Failure{FailureKind::NoDisplay, "GTK: no usable display (DISPLAY)"};
     }
     auto gate = NavigationGate::open(
-        [this](std::uint64_t page, std::string_view url) { return decide(page, url); });
+        [this](const protocol::GateQuestion& question) { return decide(question); });
     if (!gate) return gate.error();
     gate_ = std::move(*gate);
 
@@ -214,9 +214,10 @@ void GtkBackend::on_initialize_extensions(WebKitWebContext* web_context, gpointe
                                    self->gate_->token().c_str()));
 }
 
-bool GtkBackend::decide(std::uint64_t page_id, std::string_view url) {
+bool GtkBackend::decide(const protocol::GateQuestion& question) {
     for (auto& window : windows_) {
-        if (window->page_id() == page_id) return window->decide_main_frame_navigation(url);
+        if (window->page_id() == question.page_id)
+            return window->decide_main_frame_navigation(question);
     }
     return false;  // a page we do not know goes nowhere
 }

@@ -57,6 +57,24 @@ bool same_secret(std::string_view given, std::string_view expected) {
     return difference == 0;
 }
 
+// "<page id> <acted> <url length> <referrer length>": false when it is not exactly that.
+bool read_header(std::string_view header, protocol::GateQuestion& question, std::size_t& url_length,
+                 std::size_t& referrer_length) {
+    const auto field = [&header](auto& value) {
+        const auto end = header.find(' ');
+        const std::string_view text = header.substr(0, end);
+        header = end == std::string_view::npos ? std::string_view() : header.substr(end + 1);
+        auto [last, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return !text.empty() && error == std::errc{} && last == text.data() + text.size();
+    };
+    unsigned acted = 2;
+    const bool read = field(question.page_id) && field(acted) && field(url_length) &&
+                      header.find(' ') == std::string_view::npos && field(referrer_length);
+    question.foreign_frame_acted = acted == 1;
+    return read && acted <= 1 && url_length <= protocol::MAX_GATE_URL_BYTES &&
+           referrer_length <= protocol::MAX_GATE_URL_BYTES;
+}
+
 void write_reply(int fd, bool go_on) {
     const char* text = go_on ? "1\n" : "0\n";
     (void)!::send(fd, text, 2, MSG_NOSIGNAL);
@@ -127,7 +145,7 @@ gboolean NavigationGate::on_peer(int, GIOCondition condition, gpointer data) {
         ssize_t n = ::recv(peer->fd.get(), chunk, sizeof chunk, 0);
         if (n > 0) {
             peer->buffer.append(chunk, static_cast<std::size_t>(n));
-            if (peer->buffer.size() > protocol::MAX_GATE_URL_BYTES + MAX_HEADER_BYTES) break;
+            if (peer->buffer.size() > 2 * protocol::MAX_GATE_URL_BYTES + MAX_HEADER_BYTES) break;
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -148,7 +166,7 @@ bool NavigationGate::serve(Peer& peer) {
         if (newline == std::string::npos) {
             // Nothing but the token may come before the token's line.
             return peer.buffer.size() <= (peer.authenticated
-                                              ? MAX_HEADER_BYTES + protocol::MAX_GATE_URL_BYTES
+                                              ? MAX_HEADER_BYTES + 2 * protocol::MAX_GATE_URL_BYTES
                                               : token_.size());
         }
         if (!peer.authenticated) {
@@ -158,23 +176,19 @@ bool NavigationGate::serve(Peer& peer) {
             continue;
         }
         if (newline > MAX_HEADER_BYTES) return false;
-        // "<page id> <length>"
-        std::string_view header(peer.buffer.data(), newline);
-        auto space = header.find(' ');
-        if (space == std::string_view::npos) return false;
-        std::uint64_t page_id = 0;
-        std::size_t length = 0;
-        auto [p1, e1] = std::from_chars(header.data(), header.data() + space, page_id);
-        auto [p2, e2] =
-            std::from_chars(header.data() + space + 1, header.data() + header.size(), length);
-        if (e1 != std::errc{} || e2 != std::errc{} || p1 != header.data() + space ||
-            p2 != header.data() + header.size() || length > protocol::MAX_GATE_URL_BYTES) {
+        protocol::GateQuestion question;
+        std::size_t url_length = 0;
+        std::size_t referrer_length = 0;
+        if (!read_header(std::string_view(peer.buffer.data(), newline), question, url_length,
+                         referrer_length)) {
             return false;
         }
-        if (peer.buffer.size() < newline + 1 + length) return true;  // the rest comes later
-        std::string url = peer.buffer.substr(newline + 1, length);
-        peer.buffer.erase(0, newline + 1 + length);
-        write_reply(peer.fd.get(), decide_ && decide_(page_id, url));
+        const std::size_t whole = newline + 1 + url_length + referrer_length;
+        if (peer.buffer.size() < whole) return true;  // the rest comes later
+        question.url = peer.buffer.substr(newline + 1, url_length);
+        question.referrer = peer.buffer.substr(newline + 1 + url_length, referrer_length);
+        peer.buffer.erase(0, whole);
+        write_reply(peer.fd.get(), decide_ && decide_(question));
     }
 }
 

@@ -14,13 +14,14 @@
 
 #include "shell/result.h"
 #include "unique_fd.h"
+#include "webext_protocol.h"
 
 namespace shell::gtk {
 
 class NavigationGate {
   public:
-    // `decide` runs on the main thread for each question: page id and target address.
-    using Decide = std::function<bool(std::uint64_t page_id, std::string_view url)>;
+    // `decide` runs on the main thread for each question.
+    using Decide = std::function<bool(const protocol::GateQuestion& question)>;
 
     // Opens the listening socket.
     static Result<std::unique_ptr<NavigationGate>> open(Decide decide);

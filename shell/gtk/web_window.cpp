@@ -121,6 +121,7 @@ WebWindow::~WebWindow() {
 // the user anyway: it runs without a sandbox). The view keeps it for the process started again
 // after a crash.
 void WebWindow::load(const char* uri) {
+    own_loads_.insert(uri);
     webkit_web_view_load_html(view_, "", "file:///");
     webkit_web_view_load_uri(view_, uri);
 }
@@ -208,11 +209,21 @@ gboolean WebWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
     return FALSE;
 }
 
-bool WebWindow::decide_main_frame_navigation(std::string_view url) {
+// A target the window loads itself (one a page of its own origin asked to open) is the main
+// document's request; any other is known by its referrer, where it has one.
+bool WebWindow::decide_main_frame_navigation(const protocol::GateQuestion& question) {
     NavigationRequest request;
     request.kind = NavigationKind::MainFrameRequest;
-    request.target = std::string(url);
+    request.target = question.url;
     request.frame = NavigationFrame::Main;
+    if (own_loads_.erase(question.url) > 0) {
+        request.requester_origin =
+            committed_uri_.empty() ? std::string() : origin_of(committed_uri_);
+    } else {
+        request.requester_origin =
+            question.referrer.empty() ? std::string() : origin_of(question.referrer);
+        request.foreign_frame_acted = question.foreign_frame_acted;
+    }
     return answer(request) == NavigationAnswer::Load;
 }
 

@@ -17,6 +17,7 @@
 #include "shell/geometry.h"
 #include "shell/page_call.h"
 #include "shell/window.h"
+#include "webext_protocol.h"
 
 namespace shell::gtk {
 
@@ -39,7 +40,7 @@ class WebWindow {
     const std::string& label() const { return spec_.label; }
     std::uint64_t page_id() const;
     // A main-frame navigation, asked by the web process before its request leaves.
-    bool decide_main_frame_navigation(std::string_view url);
+    bool decide_main_frame_navigation(const protocol::GateQuestion& question);
 
   private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*,
@@ -75,7 +76,8 @@ class WebWindow {
     std::optional<FrameExtents> placed_with_;
     bool placement_final_ = false;
     std::string committed_uri_;
-    std::set<std::string> approved_;  // main-frame targets let through since the last commit
+    std::set<std::string> approved_;   // main-frame targets let through since the last commit
+    std::set<std::string> own_loads_;  // targets the window loads itself, until asked for
     std::unique_ptr<PageRecovery> recovery_;
     bool destroyed_ = false;
 };

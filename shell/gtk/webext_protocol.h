@@ -18,9 +18,13 @@
 // Navigation gate. Each web process connects at start to the UI process's abstract Unix socket
 // named in the extension's initialisation data "(ss)" (socket name, token), and first writes the
 // token and "\n". For every request that belongs to a main-frame navigation (first request or
-// redirect) it then writes "<page id> <byte length>\n<url>" and waits for "1\n" (go on) or "0\n"
-// (stop the navigation before its request leaves the web process). No answer in time, a closed
-// socket, any other answer, or a longer URL than MAX_GATE_URL_BYTES: the navigation is stopped,
+// redirect) it then writes "<page id> <acted> <url length> <referrer length>\n<url><referrer>"
+// (lengths in bytes; the referrer is the request's Referer, empty without one; acted is 1 when a
+// frame of another origin than the main document's has had the player's click or key press since
+// that document was made, else 0) and waits for "1\n" (go on) or "0\n" (stop the navigation
+// before its request leaves the web process). No answer in time, a closed
+// socket, any other answer, or a URL or referrer longer than MAX_GATE_URL_BYTES: the navigation
+// is stopped,
 // and after a failure the next question comes on a new connection. The UI process drops a peer
 // whose first line is not the token or that sends a question it cannot read. A stopped request is
 // turned into one for REFUSED_URL, which the UI process answers locally with an empty 204 and
@@ -32,7 +36,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "shell/page_message_limits.h"
@@ -45,6 +51,14 @@ inline constexpr char PAGE_CALL_PARAMS[] = "(sbs)";
 inline constexpr char PAGE_CALL_REPLY_PARAMS[] = "(s)";
 
 inline constexpr char INIT_DATA[] = "(ss)";
+
+// One question of the navigation gate.
+struct GateQuestion {
+    std::uint64_t page_id = 0;
+    std::string url;
+    std::string referrer;
+    bool foreign_frame_acted = false;
+};
 inline constexpr std::size_t MAX_GATE_URL_BYTES = 4 * 1024 * 1024;
 inline constexpr int GATE_TIMEOUT_MS = 10000;
 inline constexpr char REFUSED_SCHEME[] = "ostrelia-refused";

@@ -29,10 +29,20 @@ class GateClient {
 
     // Whether the UI process lets a main-frame request for `url` of page `page_id` go on.
     bool ask(std::uint64_t page_id, const std::string& url) {
-        if (url.size() > protocol::MAX_GATE_URL_BYTES) return false;
+        return ask(protocol::GateQuestion{page_id, url, {}, false});
+    }
+    bool ask(const protocol::GateQuestion& question) {
+        if (question.url.size() > protocol::MAX_GATE_URL_BYTES ||
+            question.referrer.size() > protocol::MAX_GATE_URL_BYTES) {
+            return false;
+        }
         if (!fd_) connect();
         if (!fd_) return false;
-        if (!write_all(std::to_string(page_id) + " " + std::to_string(url.size()) + "\n" + url)) {
+        if (!write_all(std::to_string(question.page_id) + " " +
+                       (question.foreign_frame_acted ? "1 " : "0 ") +
+                       std::to_string(question.url.size()) + " " +
+                       std::to_string(question.referrer.size()) + "\n" + question.url +
+                       question.referrer)) {
             fd_.reset();
             return false;
         }

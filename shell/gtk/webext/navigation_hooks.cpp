@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "quiet_frames.h"
+
 namespace shell::gtk {
 
 namespace {
@@ -55,9 +57,12 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
     PageState& state = page_state(page);
     if (!is_main_frame_request(state, request, redirect)) return FALSE;
     const char* uri = webkit_uri_request_get_uri(request);
-    const std::string target = uri ? uri : "";
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+    const protocol::GateQuestion question{webkit_web_page_get_id(page), uri ? uri : "",
+                                          referrer ? referrer : "", foreign_frame_acted(page)};
     auto* gate = static_cast<GateClient*>(data);
-    if (gate && gate->ask(webkit_web_page_get_id(page), target)) return FALSE;
+    if (gate && gate->ask(question)) return FALSE;
     webkit_uri_request_set_uri(request, protocol::REFUSED_URL);
     return FALSE;  // the request never leaves this process
 }

@@ -10,10 +10,11 @@ namespace shell::gtk {
 
 namespace {
 
-// The originals stay out of the frame's reach: own properties of its window that it cannot
+// A function of the frame's window and of the native listener for the player's acts. The
+// originals stay out of the frame's reach: own properties of its window that it cannot
 // redefine, document.open's three-argument form (a window.open) and form.submit refused on the
 // prototypes, and listeners of its window that run before any of its own.
-constexpr char QUIET_FRAME_SCRIPT[] = R"js((function (g) {
+constexpr char QUIET_FRAME_SCRIPT[] = R"js((function (g, acted) {
   var apply = Reflect.apply, define = Object.defineProperty;
   var answers = {alert: undefined, confirm: false, prompt: null, print: undefined, open: null};
   Object.keys(answers).forEach(function (name) {
@@ -66,11 +67,31 @@ constexpr char QUIET_FRAME_SCRIPT[] = R"js((function (g) {
     enumerable: true, value: function () {
       if (!elsewhere(target_of(this, 'target'))) apply(submit, this, []);
     }});
-})(this))js";
+  // The player's click or key press lets the frame navigate the main frame from then on (the
+  // engine's rule): the native side hears of it first, through a listener nobody else holds.
+  ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click', 'auxclick', 'contextmenu',
+   'keydown', 'keyup', 'touchstart', 'touchend'].forEach(function (name) {
+    g.addEventListener(name, acted, true);
+  });
+}))js";
 
 constexpr char MAIN_ORIGIN_KEY[] = "ostrelia-main-origin";
+constexpr char FOREIGN_ACTED_KEY[] = "ostrelia-foreign-frame-acted";
+
+void on_foreign_frame_acted(gpointer data) {
+    GObjectPtr<WebKitWebPage> page = static_cast<WeakRef<WebKitWebPage>*>(data)->get();
+    if (page) g_object_set_data(G_OBJECT(page.get()), FOREIGN_ACTED_KEY, GINT_TO_POINTER(1));
+}
+
+void free_page_ref(gpointer data) {
+    delete static_cast<WeakRef<WebKitWebPage>*>(data);
+}
 
 }  // namespace
+
+bool foreign_frame_acted(WebKitWebPage* page) {
+    return g_object_get_data(G_OBJECT(page), FOREIGN_ACTED_KEY) != nullptr;
+}
 
 std::string security_origin(JSCContext* context) {
     GObjectPtr<JSCValue> origin(jsc_context_evaluate(context, "self.origin", -1));
@@ -83,11 +104,21 @@ void quiet_foreign_frame(JSCContext* context, WebKitWebPage* page, WebKitFrame* 
                          const std::string& origin) {
     if (webkit_frame_is_main_frame(frame)) {
         g_object_set_data_full(G_OBJECT(page), MAIN_ORIGIN_KEY, g_strdup(origin.c_str()), g_free);
+        g_object_set_data(G_OBJECT(page), FOREIGN_ACTED_KEY, nullptr);  // a new main document
         return;
     }
     const char* main = static_cast<const char*>(g_object_get_data(G_OBJECT(page), MAIN_ORIGIN_KEY));
     if (main && origin != "null" && origin == main) return;
-    GObjectPtr<JSCValue> done(jsc_context_evaluate(context, QUIET_FRAME_SCRIPT, -1));
+    GObjectPtr<JSCValue> quiet(jsc_context_evaluate(context, QUIET_FRAME_SCRIPT, -1));
+    // The function owns its weak reference to the page and frees it with itself.
+    GObjectPtr<JSCValue> acted(
+        jsc_value_new_function(context, nullptr, G_CALLBACK(on_foreign_frame_acted),
+                               new WeakRef<WebKitWebPage>(page), free_page_ref, G_TYPE_NONE, 0));
+    GObjectPtr<JSCValue> global(jsc_context_get_global_object(context));
+    if (quiet && jsc_value_is_function(quiet.get())) {
+        GObjectPtr<JSCValue> done(jsc_value_function_call(
+            quiet.get(), JSC_TYPE_VALUE, global.get(), JSC_TYPE_VALUE, acted.get(), G_TYPE_NONE));
+    }
     jsc_context_clear_exception(context);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Frames of another origin than the main document's get no dialog, no print and no window, by a
-// script, a link or a form (the UI process cannot tell which frame asks for them).
+// script, a link or a form (the UI process cannot tell which frame asks for them), and the gate
+// hears when the player acts in one.
 
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
@@ -17,5 +18,9 @@ std::string security_origin(JSCContext* context);
 // frame whose document is not of it (an opaque one never is).
 void quiet_foreign_frame(JSCContext* context, WebKitWebPage* page, WebKitFrame* frame,
                          const std::string& origin);
+
+// Whether the player has clicked or pressed a key in a frame that quiet_foreign_frame quieted
+// since the page's main document was made: such a frame may navigate the main frame.
+bool foreign_frame_acted(WebKitWebPage* page);
 
 }  // namespace shell::gtk

@@ -38,6 +38,10 @@ struct NavigationRequest {
     std::string requester_origin;
     // The origin of the window's current main-frame document; empty before the first one.
     std::string main_origin;
+    // For a main-frame request: whether a document of another origin than the main document's
+    // has had the player's click or key press since that document was made. The engine lets a
+    // frame of another origin navigate the main frame only then, and from then on at any time.
+    bool foreign_frame_acted = false;
 };
 
 enum class NavigationAnswer {

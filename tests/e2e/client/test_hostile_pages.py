@@ -258,6 +258,40 @@ class HostilePages(harness.E2ETestCase):
         self.assertEqual(self.profile.opened(), [], "the system opened the frame's address")
         self.assertEqual(self.server.requests(host="autre.example"), [])
 
+    def test_a_frame_of_another_origin_once_clicked_reaches_neither_the_system_nor_another_site(self):
+        # The engine lets such a frame navigate the top at any time after one click in it; each
+        # way aims elsewhere: with its referrer, with none, and mail. The game page's own link,
+        # followed afterwards, still goes to the system.
+        attempts = ["top.location = 'https://autre.example/par-le-cadre';",
+                    "var m = document.createElement('meta'); m.name = 'referrer';"
+                    " m.content = 'no-referrer'; document.head.appendChild(m);"
+                    " top.location = 'https://autre.example/sans-referent';",
+                    "var a = document.createElement('a'); a.href = 'mailto:cadre@example.com';"
+                    " a.target = '_top'; document.body.appendChild(a); a.click();"]
+        frame_script = (f"var attempts = {json.dumps(attempts)};"
+                        "document.body.innerHTML = '<button id=b style=\"position:fixed;inset:0;"
+                        "width:100%;height:100%\">x</button>';"
+                        "document.getElementById('b').onclick = function () {"
+                        " report({name: 'clicked'}); attempts.forEach(function (attempt, i) {"
+                        "  setTimeout(function () { eval(attempt); report({name: 'tried'}); },"
+                        "             1000 * (i + 1)); }); };"
+                        "report({name: 'frame-ready'});")
+        own_link = ("setTimeout(function () { var a = document.createElement('a');"
+                    " a.href = 'https://autre.example/par-le-jeu'; document.body.appendChild(a);"
+                    " a.click(); }, 7000);")
+        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True) + own_link,
+                                 after_ms=10000),
+                      [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
+        self.report("frame-ready", host=FRAME_HOST)
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        self.settle(1)
+        self.shown.click(window, 300, 300)
+        self.report("clicked", host=FRAME_HOST)
+        self.assert_stayed()
+        self.assertEqual(len(self.server.reports(name="tried")), len(attempts))
+        self.assertEqual(self.profile.opened(), ["https://autre.example/par-le-jeu"])
+        self.assertEqual(self.server.requests(host="autre.example"), [])
+
     def test_about_srcdoc_never_stays_the_window_document(self):
         # The engine makes the document before any hook, so the game page comes back: one way a
         # script asks for it per load of the game page, then a frame's own srcdoc still loads.

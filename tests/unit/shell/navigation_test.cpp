@@ -110,6 +110,52 @@ TEST(AnswerNavigation, TableOfCases) {
     }
 }
 
+// A frame of another origin that the player clicked may navigate the main frame: known by its
+// referrer, or possible whenever such a frame was acted in and the request names no referrer.
+TEST(AnswerNavigation, AMainFrameRequestThatAForeignFrameMayHaveMadeStaysOnTheOrigin) {
+    const std::string game = "https://game.example";
+    struct Case {
+        const char* target;
+        std::string requester;
+        bool foreign_acted;
+        NavigationAnswer answer;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"https://other.example/", "https://other.example", false, NavigationAnswer::Stop, false},
+        {"https://other.example/", "null", false, NavigationAnswer::Stop, false},
+        {"https://other.example/", "", true, NavigationAnswer::Stop, false},
+        {"mailto:a@example.com", "", true, NavigationAnswer::Stop, false},
+        {"https://game.example:8443/", "", true, NavigationAnswer::Stop, false},
+        // Back on the main document's origin the policy decides, whoever asks.
+        {"https://game.example/a", "https://other.example", true, NavigationAnswer::Load, true},
+        {"https://game.example/a", "", true, NavigationAnswer::Load, true},
+        // The main document's own requests, and any before a foreign frame was acted in.
+        {"https://other.example/", game, true, NavigationAnswer::Stop, true},
+        {"mailto:a@example.com", "", false, NavigationAnswer::Stop, true},
+    };
+    for (const auto& c : cases) {
+        RecordingHandler recorder;
+        NavigationRequest request;
+        request.kind = NavigationKind::MainFrameRequest;
+        request.target = c.target;
+        request.frame = NavigationFrame::Main;
+        request.requester_origin = c.requester;
+        request.main_origin = game;
+        request.foreign_frame_acted = c.foreign_acted;
+        EXPECT_EQ(answer_navigation(request, recorder.handler()), c.answer)
+            << c.target << " " << c.requester << " " << c.foreign_acted;
+        EXPECT_EQ(!recorder.asked.empty(), c.asks)
+            << c.target << " " << c.requester << " " << c.foreign_acted;
+    }
+    // The window's first document has no origin to keep.
+    NavigationRequest first;
+    first.target = "https://game.example/";
+    first.foreign_frame_acted = true;
+    first.requester_origin = "https://other.example";
+    EXPECT_EQ(answer_navigation(first, NavigationHandler{}), NavigationAnswer::Load);
+}
+
 TEST(AnswerNavigation, NoNewWindowBeforeTheFirstDocumentOrFromAnOpaqueOne) {
     NavigationRequest request;
     request.kind = NavigationKind::OpenWindow;

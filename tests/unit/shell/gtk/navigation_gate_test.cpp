@@ -78,9 +78,10 @@ class RawPeer {
 class NavigationGateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto gate = NavigationGate::open([this](std::uint64_t page, std::string_view url) {
-            asked_.emplace_back(page, std::string(url));
-            return url == ALLOWED;
+        auto gate = NavigationGate::open([this](const shell::gtk::protocol::GateQuestion& q) {
+            asked_.emplace_back(q.page_id, q.url);
+            questions_.push_back(q);
+            return q.url == ALLOWED;
         });
         ASSERT_TRUE(gate) << gate.error().description;
         gate_ = std::move(*gate);
@@ -105,6 +106,7 @@ class NavigationGateTest : public ::testing::Test {
 
     std::unique_ptr<NavigationGate> gate_;
     std::vector<std::pair<std::uint64_t, std::string>> asked_;
+    std::vector<shell::gtk::protocol::GateQuestion> questions_;
 };
 
 TEST_F(NavigationGateTest, AnswersEachQuestionWithTheDecision) {
@@ -122,6 +124,20 @@ TEST_F(NavigationGateTest, AnswersEachQuestionWithTheDecision) {
     EXPECT_EQ(asked_[2].second, long_url);
     EXPECT_EQ(asked_[3].second, "https://ok.example/\n1\n");  // the length frames the address
     EXPECT_EQ(asked_[4].first, 8u);
+}
+
+TEST_F(NavigationGateTest, TheReferrerAndTheForeignFramesActArriveWithTheAddress) {
+    run([&] {
+        GateClient client(gate_->socket_name(), gate_->token());
+        client.ask({7, ALLOWED, "https://cadre.example/\n0\n", true});
+        client.ask({8, "mailto:a@example.com", "", false});
+    });
+    ASSERT_EQ(questions_.size(), 2u);
+    EXPECT_EQ(questions_[0].url, ALLOWED);
+    EXPECT_EQ(questions_[0].referrer, "https://cadre.example/\n0\n");
+    EXPECT_TRUE(questions_[0].foreign_frame_acted);
+    EXPECT_EQ(questions_[1].referrer, "");
+    EXPECT_FALSE(questions_[1].foreign_frame_acted);
 }
 
 TEST_F(NavigationGateTest, AWrongTokenIsNeverAsked) {
@@ -151,7 +167,7 @@ TEST_F(NavigationGateTest, AQuestionInPiecesIsAnsweredOnceWhole) {
     std::string early, late;
     run([&] {
         RawPeer peer(gate_->socket_name());
-        peer.send(gate_->token() + "\n7 19\nhttps://ok");
+        peer.send(gate_->token() + "\n7 0 19 0\nhttps://ok");
         early = peer.receive(300);
         peer.send(".example/");
         late = peer.receive(300);
@@ -161,15 +177,20 @@ TEST_F(NavigationGateTest, AQuestionInPiecesIsAnsweredOnceWhole) {
 }
 
 TEST_F(NavigationGateTest, AGarbledQuestionDropsThePeerUndecided) {
+    const std::string too_long = std::to_string(shell::gtk::protocol::MAX_GATE_URL_BYTES + 1);
     const std::string garbled[] = {
-        "x 3\nabc",
-        "7\nabc",
-        "7 3 4\nabc",
-        "-1 3\nabc",
-        "7 -3\nabc",
-        "7 99999999999999999999\nabc",
-        "7 " + std::to_string(shell::gtk::protocol::MAX_GATE_URL_BYTES + 1) + "\nabc",
-        std::string(100, '7') + " 3\nabc",
+        "x 0 3 0\nabc",
+        "7 0 3\nabc",
+        "7 0 3 0 4\nabc",
+        "7 2 3 0\nabc",
+        "-1 0 3 0\nabc",
+        "7 0 -3 0\nabc",
+        "7 0 3 -1\nabc",
+        "7  0 3 0\nabc",
+        "7 0 99999999999999999999 0\nabc",
+        "7 0 " + too_long + " 0\nabc",
+        "7 0 3 " + too_long + "\nabc",
+        std::string(100, '7') + " 0 3 0\nabc",
     };
     for (const auto& question : garbled) {
         std::string got;
