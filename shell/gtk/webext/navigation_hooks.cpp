@@ -36,7 +36,7 @@ PageState& page_state(WebKitWebPage* page) {
 }
 
 // Redirects are decided in the UI process, which sees their destination.
-bool is_main_frame_request(PageState& state, WebKitURIRequest* request,
+bool is_main_frame_request(WebKitWebPage* page, PageState& state, WebKitURIRequest* request,
                            WebKitURIResponse* redirect) {
     if (redirect) return false;
     const char* uri = webkit_uri_request_get_uri(request);
@@ -49,13 +49,16 @@ bool is_main_frame_request(PageState& state, WebKitURIRequest* request,
         state.provisional.reset();
         return true;
     }
-    return false;
+    // After the gate stopped a navigation the page keeps its target as its address, so the same
+    // target asked for again changes nothing that could be heard: it is known by that address.
+    const char* address = webkit_web_page_get_uri(page);
+    return address && std::strcmp(address, uri) == 0;
 }
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
                          WebKitURIResponse* redirect, gpointer data) {
     PageState& state = page_state(page);
-    if (!is_main_frame_request(state, request, redirect)) return FALSE;
+    if (!is_main_frame_request(page, state, request, redirect)) return FALSE;
     const char* uri = webkit_uri_request_get_uri(request);
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
     const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;

@@ -192,10 +192,13 @@ class Robustness(harness.E2ETestCase):
         # Targets that are not secure carry no Sec-Fetch-Dest: the web process tells the main
         # frame's request by the page's new address, whatever its fragment, case or user part.
         # Once the gate stopped them, the engine reports the last target as the frame's address;
-        # the page still speaks as itself (its exit ends the client).
+        # the page still speaks as itself (its exit ends the client). The same target asked
+        # for again is stopped again (asked once more, a mail address froze the page).
         targets = ["https://autre.example/ailleurs", f"http://{GAME_HOST}/en-clair#haut", f"http://{GAME_HOST.upper()}/Casse",
                    f"http://joueur:secret@{GAME_HOST}/identifiants", "http://autre.example/x#f",
-                   f"http://{GAME_HOST}:80/port?q=1#f"]
+                   f"http://{GAME_HOST}:80/port?q=1#f", f"http://{GAME_HOST}/deux-fois",
+                   f"http://{GAME_HOST}/deux-fois", "mailto:joueur@example.com",
+                   "mailto:joueur@example.com"]
         script = "var targets = %s;" % json.dumps(targets) + """
           targets.forEach(function (target, i) {
             setTimeout(function () { location.href = target; }, 300 * (i + 1));
