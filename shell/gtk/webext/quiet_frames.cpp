@@ -10,11 +10,10 @@ namespace shell::gtk {
 
 namespace {
 
-// A function of the frame's window and of the native listener for the player's acts. The
-// originals stay out of the frame's reach: own properties of its window that it cannot
+// The originals stay out of the frame's reach: own properties of its window that it cannot
 // redefine, document.open's three-argument form (a window.open) and form.submit refused on the
 // prototypes, and listeners of its window that run before any of its own.
-constexpr char QUIET_FRAME_SCRIPT[] = R"js((function (g, acted) {
+constexpr char QUIET_FRAME_SCRIPT[] = R"js((function (g) {
   var apply = Reflect.apply, define = Object.defineProperty;
   var answers = {alert: undefined, confirm: false, prompt: null, print: undefined, open: null};
   Object.keys(answers).forEach(function (name) {
@@ -67,13 +66,24 @@ constexpr char QUIET_FRAME_SCRIPT[] = R"js((function (g, acted) {
     enumerable: true, value: function () {
       if (!elsewhere(target_of(this, 'target'))) apply(submit, this, []);
     }});
-  // The player's click or key press lets the frame navigate the main frame from then on (the
-  // engine's rule): the native side hears of it first, through a listener nobody else holds.
+})(this))js";
+
+// A function of the frame's window and of a native listener that nobody else holds: it hears of
+// the player's clicks and key presses in the frame before the frame's own listeners.
+constexpr char WATCH_ACTS_SCRIPT[] = R"js((function (g, acted) {
   ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click', 'auxclick', 'contextmenu',
    'keydown', 'keyup', 'touchstart', 'touchend'].forEach(function (name) {
     g.addEventListener(name, acted, true);
   });
 }))js";
+
+// Whether a frame above this one is of another origin (its document cannot be read from here).
+constexpr char HAS_FOREIGN_ANCESTOR_SCRIPT[] = R"js((function () {
+  try {
+    for (var w = self; w !== top; w = w.parent) void w.parent.document;
+    return false;
+  } catch (e) { return true; }
+})())js";
 
 constexpr char MAIN_ORIGIN_KEY[] = "ostrelia-main-origin";
 constexpr char FOREIGN_ACTED_KEY[] = "ostrelia-foreign-frame-acted";
@@ -85,6 +95,26 @@ void on_foreign_frame_acted(gpointer data) {
 
 void free_page_ref(gpointer data) {
     delete static_cast<WeakRef<WebKitWebPage>*>(data);
+}
+
+bool has_foreign_ancestor(JSCContext* context) {
+    GObjectPtr<JSCValue> found(jsc_context_evaluate(context, HAS_FOREIGN_ANCESTOR_SCRIPT, -1));
+    jsc_context_clear_exception(context);
+    return !found || !jsc_value_is_boolean(found.get()) || jsc_value_to_boolean(found.get());
+}
+
+void watch_acts(JSCContext* context, WebKitWebPage* page) {
+    GObjectPtr<JSCValue> watch(jsc_context_evaluate(context, WATCH_ACTS_SCRIPT, -1));
+    // The function owns its weak reference to the page and frees it with itself.
+    GObjectPtr<JSCValue> acted(
+        jsc_value_new_function(context, nullptr, G_CALLBACK(on_foreign_frame_acted),
+                               new WeakRef<WebKitWebPage>(page), free_page_ref, G_TYPE_NONE, 0));
+    GObjectPtr<JSCValue> global(jsc_context_get_global_object(context));
+    if (watch && jsc_value_is_function(watch.get())) {
+        GObjectPtr<JSCValue> done(jsc_value_function_call(
+            watch.get(), JSC_TYPE_VALUE, global.get(), JSC_TYPE_VALUE, acted.get(), G_TYPE_NONE));
+    }
+    jsc_context_clear_exception(context);
 }
 
 }  // namespace
@@ -108,18 +138,15 @@ void quiet_foreign_frame(JSCContext* context, WebKitWebPage* page, WebKitFrame* 
         return;
     }
     const char* main = static_cast<const char*>(g_object_get_data(G_OBJECT(page), MAIN_ORIGIN_KEY));
-    if (main && origin != "null" && origin == main) return;
-    GObjectPtr<JSCValue> quiet(jsc_context_evaluate(context, QUIET_FRAME_SCRIPT, -1));
-    // The function owns its weak reference to the page and frees it with itself.
-    GObjectPtr<JSCValue> acted(
-        jsc_value_new_function(context, nullptr, G_CALLBACK(on_foreign_frame_acted),
-                               new WeakRef<WebKitWebPage>(page), free_page_ref, G_TYPE_NONE, 0));
-    GObjectPtr<JSCValue> global(jsc_context_get_global_object(context));
-    if (quiet && jsc_value_is_function(quiet.get())) {
-        GObjectPtr<JSCValue> done(jsc_value_function_call(
-            quiet.get(), JSC_TYPE_VALUE, global.get(), JSC_TYPE_VALUE, acted.get(), G_TYPE_NONE));
+    if (main && origin != "null" && origin == main) {
+        // The engine counts an act in a frame for every frame above it: one inside a foreign
+        // frame lets that one navigate the main frame.
+        if (has_foreign_ancestor(context)) watch_acts(context, page);
+        return;
     }
+    GObjectPtr<JSCValue> done(jsc_context_evaluate(context, QUIET_FRAME_SCRIPT, -1));
     jsc_context_clear_exception(context);
+    watch_acts(context, page);
 }
 
 }  // namespace shell::gtk

@@ -19,8 +19,9 @@ std::string security_origin(JSCContext* context);
 void quiet_foreign_frame(JSCContext* context, WebKitWebPage* page, WebKitFrame* frame,
                          const std::string& origin);
 
-// Whether the player has clicked or pressed a key in a frame that quiet_foreign_frame quieted
-// since the page's main document was made: such a frame may navigate the main frame.
+// Whether the player has clicked or pressed a key, since the page's main document was made, in
+// a frame that quiet_foreign_frame quieted or in one inside such a frame: the quieted frame may
+// navigate the main frame from then on.
 bool foreign_frame_acted(WebKitWebPage* page);
 
 }  // namespace shell::gtk

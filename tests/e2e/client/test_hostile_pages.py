@@ -292,6 +292,28 @@ class HostilePages(harness.E2ETestCase):
         self.assertEqual(self.profile.opened(), ["https://autre.example/par-le-jeu"])
         self.assertEqual(self.server.requests(host="autre.example"), [])
 
+    def test_a_click_in_a_game_frame_inside_another_origins_frame_counts_as_one_in_it(self):
+        # The engine lets the outer frame navigate the top after a click in the inner one.
+        inner = pages.page(body='<div style="position:fixed;inset:0"></div>',
+                           onload_script="report({name: 'inner-ready'});")
+        outer_script = (add_frame(f"https://{GAME_HOST}/dedans", full=True) +
+                        "var tries = 0, again = setInterval(function () {"
+                        " if (++tries === 4) clearInterval(again);"
+                        " top.location = 'mailto:cadre@example.com'; report({name: 'tried'});"
+                        "}, 1000);")
+        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True),
+                                 after_ms=8000),
+                      [((FRAME_HOST, "/cadre"), Response(body=frame_page(outer_script))),
+                       ((GAME_HOST, "/dedans"), Response(body=inner))])
+        self.report("inner-ready")
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        self.settle(1)
+        self.shown.click(window, 300, 300)
+        self.assert_stayed()
+        # Those before the click throw.
+        self.assertGreaterEqual(len(self.server.reports(name="tried")), 2)
+        self.assertEqual(self.profile.opened(), [])
+
     def test_about_srcdoc_never_stays_the_window_document(self):
         # The engine makes the document before any hook, so the game page comes back: one way a
         # script asks for it per load of the game page, then a frame's own srcdoc still loads.
