@@ -1,6 +1,7 @@
 // The native side of the page-call bookkeeping script: reading what it posts, answering it.
 #include <cstdint>
 
+#include "page_message.h"
 #include "shell/page_api.h"
 #include "shell/page_call.h"
 #include "shell/page_message_limits.h"
@@ -34,7 +35,7 @@ BookkeptMessage refused(std::string_view message, const std::string& why) {
 }  // namespace
 
 BookkeptMessage read_bookkept_message(std::string_view message) {
-    const auto parsed = nlohmann::json::parse(message, nullptr, false);
+    const auto parsed = parse_json(message);
     // Text JSON cannot carry whole (a lone surrogate, escaped as such) is refused, never cut.
     if (parsed.is_discarded()) return refused(message, "malformed page message");
     if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_number()) return {};

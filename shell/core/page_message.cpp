@@ -35,6 +35,15 @@ bool nests_deeper_than(std::string_view text, int limit) {
     return false;
 }
 
+nlohmann::json parse_json(std::string_view text) {
+    nlohmann::json value;
+    nlohmann::detail::json_sax_dom_parser<nlohmann::json> builder(value, false);
+    // Strict: the whole text must be one value, as with parse().
+    if (!nlohmann::json::sax_parse(text, &builder) || builder.is_errored())
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    return value;
+}
+
 PageMessage read_page_message(std::string_view text, const PageCallLimits& limits) {
     if (text.size() > limits.max_message_bytes) {
         PageMessage message;
@@ -46,12 +55,8 @@ PageMessage read_page_message(std::string_view text, const PageCallLimits& limit
     if (nests_deeper_than(text, limits.max_nesting)) {
         return invalid("nested deeper than " + std::to_string(limits.max_nesting) + " levels");
     }
-    nlohmann::json parsed;
-    try {
-        parsed = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception&) {
-        return invalid("not JSON");
-    }
+    nlohmann::json parsed = parse_json(text);
+    if (parsed.is_discarded()) return invalid("not JSON");
     if (!parsed.is_object()) return invalid("expected an object");
     auto cmd = parsed.find("cmd");
     if (cmd == parsed.end()) return invalid("`cmd` is missing");
