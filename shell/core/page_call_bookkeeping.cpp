@@ -52,7 +52,10 @@ BookkeptMessage oversized_bookkept_message(std::string_view start) {
 }
 
 std::string bookkept_reply(const nlohmann::json& id, const std::string& reply_text) {
-    return nlohmann::json{{"id", id}, {"reply", reply_text}}.dump();
+    nlohmann::json reply;
+    reply["id"] = id;
+    reply["reply"] = reply_text;
+    return reply.dump();
 }
 
 }  // namespace shell

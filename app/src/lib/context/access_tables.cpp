@@ -28,10 +28,7 @@ shell::Result<shell::AccessTables> build_access_tables(std::string_view game_hos
     exit_grants.push_back({std::move(*remote), std::move(*windows), {}, std::nullopt});
 
     // What the opener's allow-default-urls gives; no granted command reads it.
-    shell::ServiceScope& opener = tables.service_scopes["opener"];
-    for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"}) {
-        opener.allow.push_back(nlohmann::json{{"url", url}});
-    }
+    tables.service_scopes["opener"] = default_url_scope();
     tables.app_commands_declared = false;
     return tables;
 }

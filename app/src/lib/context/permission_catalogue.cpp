@@ -88,11 +88,7 @@ void add_command_permissions(shell::ServicePermissions& service, std::string_vie
 shell::ServicePermissions opener_permissions() {
     shell::ServicePermissions opener;
     add_command_permissions(opener, "open_url open_path reveal_item_in_dir");
-    shell::ServiceScope urls;
-    for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"}) {
-        urls.allow.push_back(nlohmann::json{{"url", url}});
-    }
-    opener.permissions["allow-default-urls"] = {"allow-default-urls", {}, {}, std::move(urls)};
+    opener.permissions["allow-default-urls"] = {"allow-default-urls", {}, {}, default_url_scope()};
     opener.default_set = {"allow-open-url", "allow-reveal-item-in-dir", "allow-default-urls"};
     return opener;
 }
@@ -105,6 +101,16 @@ shell::ServicePermissions process_permissions() {
 }
 
 }  // namespace
+
+shell::ServiceScope default_url_scope() {
+    shell::ServiceScope urls;
+    for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"}) {
+        nlohmann::json entry;
+        entry["url"] = url;
+        urls.allow.push_back(std::move(entry));
+    }
+    return urls;
+}
 
 shell::PermissionCatalogue permission_catalogue() {
     shell::PermissionCatalogue catalogue;
