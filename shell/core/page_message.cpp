@@ -36,11 +36,17 @@ bool nests_deeper_than(std::string_view text, int limit) {
 }
 
 nlohmann::json parse_json(std::string_view text) {
+    // The library's own parse() without its callback-driven builder, and without sax_parse()'s
+    // readers of the binary formats, which a build without link-time optimisation keeps.
     nlohmann::json value;
     nlohmann::detail::json_sax_dom_parser<nlohmann::json> builder(value, false);
+    nlohmann::detail::parser<nlohmann::json, nlohmann::detail::iterator_input_adapter<const char*>>
+        parser(nlohmann::detail::input_adapter(text.data(), text.data() + text.size()), nullptr,
+               false);
     // Strict: the whole text must be one value, as with parse().
-    if (!nlohmann::json::sax_parse(text, &builder) || builder.is_errored())
+    if (!parser.sax_parse(&builder, true) || builder.is_errored()) {
         return nlohmann::json(nlohmann::json::value_t::discarded);
+    }
     return value;
 }
 

@@ -18,8 +18,7 @@ struct PageMessage {
 PageMessage read_page_message(std::string_view text, const PageCallLimits& limits);
 
 // `text` as one JSON value, or a discarded value where it is not JSON; never throws. Every page
-// message is read through here, with the library's plain DOM builder: its parse() also compiles
-// in the callback-driven builder, which nothing here uses.
+// message is read through here, with the library's plain DOM builder.
 nlohmann::json parse_json(std::string_view text);
 
 // Whether arrays and objects in `text` nest deeper than `limit`; strings are skipped.
