@@ -25,6 +25,7 @@ TEST(BookkeptMessage, CallsRefusalsAndWhatGetsNoReply) {
         // A lone surrogate cannot be carried whole as text: refused, never cut short.
         {R"({"id":10,"text":"a\ud800b"})", std::nullopt, MALFORMED, 10},
         {R"({"id":11,"text":"x")", std::nullopt, MALFORMED, 11},
+        {R"({"id":12,"text":"x"} x)", std::nullopt, MALFORMED, 12},
         // Without a number there is nothing to pair a reply with.
         {R"({"id":"12","text":"x"})", std::nullopt, std::nullopt, nullptr},
         {R"(["id",13])", std::nullopt, std::nullopt, nullptr},

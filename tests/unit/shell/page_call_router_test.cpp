@@ -168,7 +168,8 @@ TEST_F(RouterTest, MalformedMessagesGetAnErrorAndChangeNothing) {
           std::string(R"({"cmd":null})"), std::string(R"({"cmd":["plugin:process|exit"]})"),
           std::string(R"({"cmd":"plugin:process|exit","args":[3]})"),
           std::string(R"({"cmd":"plugin:process|exit","args":"3"})"),
-          std::string(R"({"cmd":"plugin:process|exit","args":{"code":1})"), huge, deep,
+          std::string(R"({"cmd":"plugin:process|exit","args":{"code":1})"),
+          std::string(R"({"cmd":"plugin:process|exit","args":{"code":1}} {})"), huge, deep,
           deep_args}) {
         const Reply reply = send(payload);
         EXPECT_FALSE(reply.ok) << payload.substr(0, 60);
