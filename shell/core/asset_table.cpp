@@ -1,7 +1,7 @@
 // The built-in local files: brotli streams decoded on every request, and their policy hashes.
 #include <algorithm>
 
-#include "brotli_stream.h"
+#include "shell/brotli_stream.h"
 #include "shell/assets.h"
 
 namespace shell {

@@ -1,5 +1,5 @@
 // Decoding the brotli streams that the build embeds.
-#include "brotli_stream.h"
+#include "shell/brotli_stream.h"
 
 #include <brotli/decode.h>
 

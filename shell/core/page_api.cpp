@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "brotli_stream.h"
+#include "shell/brotli_stream.h"
 #include "page_api_streams.h"
 
 namespace shell {
