@@ -1,8 +1,8 @@
 // The built-in local files: brotli streams decoded on every request, and their policy hashes.
 #include <algorithm>
 
-#include "shell/brotli_stream.h"
 #include "shell/assets.h"
+#include "shell/brotli_stream.h"
 
 namespace shell {
 

@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "shell/brotli_stream.h"
 #include "page_api_streams.h"
+#include "shell/brotli_stream.h"
 
 namespace shell {
 
