@@ -4,13 +4,14 @@
 
 namespace shell {
 
-Placement place_window(const WindowSpec& spec, double scale, Rect work_area, FrameExtents frame) {
+Placement place_window(const WindowSpec& described, double scale, Rect work_area,
+                       FrameExtents frame) {
     PlacementRequest request;
-    request.inner = spec.inner_size;
-    request.min_inner = spec.min_inner_size;
+    request.inner = described.inner_size;
+    request.min_inner = described.min_inner_size;
     request.scale = scale;
-    request.center = spec.center;
-    request.overflow_margin = spec.overflow_margin;
+    request.center = described.center;
+    request.overflow_margin = described.overflow_margin;
     request.work_area = work_area;
     request.frame = frame;
     return place_window(request);

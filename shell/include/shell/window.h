@@ -29,7 +29,8 @@ struct WindowSpec {
 
 // Where a window of this description goes on a monitor's work area (physical pixels) at a scale,
 // with the frame the system draws around it.
-Placement place_window(const WindowSpec& spec, double scale, Rect work_area, FrameExtents frame);
+Placement place_window(const WindowSpec& described, double scale, Rect work_area,
+                       FrameExtents frame);
 
 // A built window, named by its label. Letting go of it leaves the window open: the application
 // owns it.

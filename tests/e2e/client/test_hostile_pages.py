@@ -59,6 +59,15 @@ def add_frame(src, sandbox=None, full=False):
             f"frame.src = {json.dumps(src)}; document.body.appendChild(frame);")
 
 
+def button_frame(on_click):
+    """A frame script: a button over the whole frame that runs `on_click` when the player clicks
+    it, then a 'frame-ready' report."""
+    return ("document.body.innerHTML = '<button id=b style=\"position:fixed;inset:0;"
+            "width:100%;height:100%\">x</button>';"
+            f"document.getElementById('b').onclick = function () {{ {on_click} }};"
+            "report({name: 'frame-ready'});")
+
+
 def files_under(root, skip=()):
     """Every file below `root` (but the folders in `skip`) with its content."""
     found = {}
@@ -84,6 +93,12 @@ class HostilePages(harness.E2ETestCase):
         found = self.server.wait_for_report(timeout, name=name, host=host)
         self.assertIsNotNone(found, f"no report {name}" + self.output_of(self.client))
         return found
+
+    def click_the_frame(self):
+        """A real click in the middle of the window, where the tests' full-window frame lies."""
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        self.settle(1)
+        self.shown.click(window, 300, 300)
 
     def assert_stayed(self, timeout=30):
         stayed = self.report("stayed", timeout)
@@ -210,19 +225,14 @@ class HostilePages(harness.E2ETestCase):
         self.assertEqual(self.wait_exit(self.client, 30), 0, self.output_of(self.client))
 
     def test_a_sandboxed_game_frame_cannot_reach_the_system_opener(self):
-        frame_script = ("document.body.innerHTML = '<button id=b style=\"position:fixed;inset:0;"
-                        "width:100%;height:100%\">x</button>';"
-                        "document.getElementById('b').onclick = function () {"
-                        " report({name: 'opening', opened: String(window.open("
-                        "'https://autre.example/par-le-cadre'))}); };"
-                        "report({name: 'frame-ready'});")
+        frame_script = button_frame(
+            "report({name: 'opening', opened: String(window.open("
+            "'https://autre.example/par-le-cadre'))});")
         self.run_game(stays_page(add_frame("/cadre", sandbox="allow-scripts allow-popups",
                                            full=True), after_ms=6000),
                       [((GAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
         self.report("frame-ready")
-        window = self.shown.wait_window(pid=self.client.pid)[0]
-        self.settle(1)
-        self.shown.click(window, 300, 300)
+        self.click_the_frame()
         self.report("opening")
         self.assert_stayed()
         self.assertEqual(self.profile.opened(), [], "the system opened the frame's address")
@@ -268,14 +278,10 @@ class HostilePages(harness.E2ETestCase):
                     " top.location = 'https://autre.example/sans-referent';",
                     "var a = document.createElement('a'); a.href = 'mailto:cadre@example.com';"
                     " a.target = '_top'; document.body.appendChild(a); a.click();"]
-        frame_script = (f"var attempts = {json.dumps(attempts)};"
-                        "document.body.innerHTML = '<button id=b style=\"position:fixed;inset:0;"
-                        "width:100%;height:100%\">x</button>';"
-                        "document.getElementById('b').onclick = function () {"
-                        " report({name: 'clicked'}); attempts.forEach(function (attempt, i) {"
-                        "  setTimeout(function () { eval(attempt); report({name: 'tried'}); },"
-                        "             1000 * (i + 1)); }); };"
-                        "report({name: 'frame-ready'});")
+        frame_script = (f"var attempts = {json.dumps(attempts)};" + button_frame(
+            "report({name: 'clicked'}); attempts.forEach(function (attempt, i) {"
+            " setTimeout(function () { eval(attempt); report({name: 'tried'}); },"
+            "            1000 * (i + 1)); });"))
         own_link = ("setTimeout(function () { var a = document.createElement('a');"
                     " a.href = 'https://autre.example/par-le-jeu'; document.body.appendChild(a);"
                     " a.click(); }, 7000);")
@@ -283,9 +289,7 @@ class HostilePages(harness.E2ETestCase):
                                  after_ms=10000),
                       [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
         self.report("frame-ready", host=FRAME_HOST)
-        window = self.shown.wait_window(pid=self.client.pid)[0]
-        self.settle(1)
-        self.shown.click(window, 300, 300)
+        self.click_the_frame()
         self.report("clicked", host=FRAME_HOST)
         self.assert_stayed()
         self.assertEqual(len(self.server.reports(name="tried")), len(attempts))
@@ -306,9 +310,7 @@ class HostilePages(harness.E2ETestCase):
                       [((FRAME_HOST, "/cadre"), Response(body=frame_page(outer_script))),
                        ((GAME_HOST, "/dedans"), Response(body=inner))])
         self.report("inner-ready")
-        window = self.shown.wait_window(pid=self.client.pid)[0]
-        self.settle(1)
-        self.shown.click(window, 300, 300)
+        self.click_the_frame()
         self.assert_stayed()
         # Those before the click throw.
         self.assertGreaterEqual(len(self.server.reports(name="tried")), 2)
@@ -338,18 +340,12 @@ class HostilePages(harness.E2ETestCase):
                          len(attempts) + 1, "the game page came back after each attempt")
 
     def test_a_frame_cannot_leave_about_srcdoc_as_the_window_document(self):
-        frame_script = ("document.body.innerHTML = '<button id=b style=\"position:fixed;inset:0;"
-                        "width:100%;height:100%\">x</button>';"
-                        "document.getElementById('b').onclick = function () {"
-                        " report({name: 'clicked'}); top.location = 'about:srcdoc'; };"
-                        "report({name: 'frame-ready'});")
+        frame_script = button_frame("report({name: 'clicked'}); top.location = 'about:srcdoc';")
         self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True),
                                  after_ms=6000),
                       [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
         self.report("frame-ready", host=FRAME_HOST)
-        window = self.shown.wait_window(pid=self.client.pid)[0]
-        self.settle(1)
-        self.shown.click(window, 300, 300)
+        self.click_the_frame()
         self.report("clicked", host=FRAME_HOST)
         self.assert_stayed()
         self.assertEqual(len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")), 2,
