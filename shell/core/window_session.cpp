@@ -1,0 +1,296 @@
+// One window's decisions around its page: navigations, responses, failures, keys, dialogs,
+// permissions, downloads and page messages, answered as commands for the back end.
+#include "shell/window_session.h"
+
+#include <utility>
+
+#include "shell/assets.h"
+#include "shell/page_message_limits.h"
+
+namespace shell {
+
+namespace {
+
+std::string origin_of(std::string_view address) {
+    auto url = weburl::parse(address);
+    return url ? url->origin() : std::string("null");
+}
+
+Command command(Do what) {
+    Command made;
+    made.what = what;
+    return made;
+}
+
+Command with_address(Do what, std::string address) {
+    Command made = command(what);
+    made.address = std::move(address);
+    return made;
+}
+
+// The response lock lets through the main-frame documents the navigation rules let through.
+bool may_be_main_frame(const NavigationRequest& request) {
+    return request.frame != NavigationFrame::Sub && request.kind != NavigationKind::SubFrame &&
+           request.kind != NavigationKind::OpenWindow;
+}
+
+// The local origin is the client's own, like a display-isolated scheme: only its own documents
+// may frame it.
+bool frames_the_local_origin_from_elsewhere(const NavigationRequest& request,
+                                            const std::string& main_address) {
+    return request.frame == NavigationFrame::Sub && is_local_origin_url(request.target) &&
+           !is_local_origin_url(main_address);
+}
+
+}  // namespace
+
+WindowSession::WindowSession(SessionSetup setup, std::function<Clock::time_point()> now)
+    : setup_(std::move(setup)), now_(std::move(now)), recovery_(setup_.window_address) {}
+
+std::string WindowSession::main_origin() const {
+    return main_address_.empty() ? std::string() : origin_of(main_address_);
+}
+
+Commands WindowSession::handle(const Fact& fact) {
+    struct Visit {
+        WindowSession& session;
+        Commands operator()(const WindowOpened&) { return session.opened(); }
+        Commands operator()(const NavigationAsked& f) { return session.navigation(f); }
+        Commands operator()(const ResponseArrived& f) { return session.response(f); }
+        Commands operator()(const MainFrameCommitted& f) { return session.committed(f); }
+        Commands operator()(const LoadFailed& f) { return session.load_failed(f); }
+        Commands operator()(const WebProcessEnded& f) { return session.process_ended(f); }
+        Commands operator()(const KeyPressed& f) { return session.key(f); }
+        Commands operator()(const DialogAsked& f) { return session.dialog(f); }
+        Commands operator()(const PageMessageArrived& f) { return session.message(f); }
+        // No page writes a file, and no permission is the engine's to grant.
+        Commands operator()(const PermissionRequested&) { return {command(Do::Deny)}; }
+        Commands operator()(const DownloadAsked&) { return {command(Do::Deny)}; }
+    };
+    return std::visit(Visit{*this}, fact);
+}
+
+// The game's colour from the first frame on, a sign only when the first load takes long.
+Commands WindowSession::opened() {
+    Commands commands;
+    if (setup_.look.background) {
+        Command background = command(Do::SetBackground);
+        background.colour = *setup_.look.background;
+        commands.push_back(background);
+    }
+    Command sign = command(Do::ShowProgressSign);
+    sign.delay = PROGRESS_SIGN_DELAY;
+    sign.size = PROGRESS_SIGN_SIZE;
+    commands.push_back(sign);
+    for (auto& load_command : load(setup_.window_address)) commands.push_back(load_command);
+    return commands;
+}
+
+Commands WindowSession::load(const std::string& address) {
+    own_loads_.insert(address);
+    return {with_address(Do::Load, address)};
+}
+
+// A target the window loads itself is the main document's request; any other is known by the
+// requester the back end names, where it has one.
+Commands WindowSession::navigation(const NavigationAsked& asked) {
+    NavigationRequest request = asked.request;
+    if (request.kind == NavigationKind::MainFrameRequest && own_loads_.erase(request.target) > 0) {
+        request.requester_origin = main_origin();
+        request.foreign_frame_acted = false;
+    }
+    request.main_origin = main_origin();
+    if (frames_the_local_origin_from_elsewhere(request, main_address_)) {
+        return {command(Do::StopAndKeep)};
+    }
+    const NavigationAnswer answer = answer_navigation(request, setup_.on_navigation);
+    if (answer == NavigationAnswer::Load && may_be_main_frame(request)) {
+        approved_.insert(request.target);
+    }
+    switch (answer) {
+        case NavigationAnswer::Load:
+        case NavigationAnswer::LoadInFrame:
+            return {command(Do::Go)};
+        case NavigationAnswer::ShowInWindow: {
+            Commands commands{command(Do::StopAndKeep)};
+            for (auto& load_command : load(request.target)) commands.push_back(load_command);
+            return commands;
+        }
+        case NavigationAnswer::Stop:
+            break;
+    }
+    return {command(Do::StopAndKeep)};
+}
+
+// A main-frame document the rules did not let through is never shown; a server error that
+// shows nothing gets the failure page.
+Commands WindowSession::response(const ResponseArrived& arrived) {
+    const bool approved = approved_.count(arrived.address) > 0;
+    if (!approved) return {command(arrived.refusable ? Do::StopAndKeep : Do::Go)};
+    if (!setup_.look.failure_page ||
+        !is_empty_server_error(arrived.status, arrived.declared_length)) {
+        return {command(Do::Go)};
+    }
+    LoadFailure failure = recovery_.load_failed(LoadFailureKind::ServerError,
+                                                "HTTP " + std::to_string(arrived.status));
+    if (!arrived.refusable) return show_failure(failure, arrived.address);
+    refused_ = std::move(failure);
+    return {command(Do::StopAndKeep)};
+}
+
+Commands WindowSession::committed(const MainFrameCommitted& commit) {
+    main_address_ = commit.address;
+    approved_.clear();
+    Commands commands{command(Do::HideProgressSign)};
+    if (commit.engine_error_page) return commands;
+    // No hook of an engine may see about:srcdoc made the main frame's document: it is put right
+    // once the engine reports it.
+    if (is_never_main_document(commit.address)) {
+        for (auto& c : restore(ReplacedPage::SrcdocAtTop, commit.can_go_back, commit.address))
+            commands.push_back(c);
+        return commands;
+    }
+    // The game's colour covers the wait for the first page only; a page that sets no background
+    // of its own is then shown on white, as in any browser.
+    if (recovery_.committed() == Committed::FirstPage && setup_.look.background) {
+        Command background = command(Do::SetBackground);
+        background.colour = PAGE_BACKGROUND;
+        commands.push_back(background);
+    }
+    return commands;
+}
+
+Commands WindowSession::restore(ReplacedPage replaced, bool can_go_back,
+                                const std::string& view_address) {
+    switch (restore_after(replaced, can_go_back)) {
+        case PageRestore::GoBack:
+            return {command(Do::GoBack)};
+        case PageRestore::LoadWindowAddress:
+            return load(setup_.window_address);
+        case PageRestore::ShowFailure:
+            break;
+    }
+    if (!setup_.look.failure_page) return {};
+    // For the address that redirected: the refused target is never the window's.
+    return show_failure(recovery_.load_failed(LoadFailureKind::ServerError, "redirect refused"),
+                        view_address.empty() ? setup_.window_address : view_address);
+}
+
+Commands WindowSession::load_failed(const LoadFailed& failed) {
+    if (failed.refused_redirect_committed) {
+        Commands commands{command(Do::HideProgressSign)};
+        for (auto& c :
+             restore(ReplacedPage::RefusedRedirect, failed.can_go_back, failed.view_address)) {
+            if (c.what != Do::HideProgressSign) commands.push_back(std::move(c));
+        }
+        return commands;
+    }
+    if (!setup_.look.failure_page || failed.address.empty()) return {command(Do::HideProgressSign)};
+    if (auto refused = std::exchange(refused_, std::nullopt)) {
+        return show_failure(*refused, failed.address);
+    }
+    if (!failed.kind) return {command(Do::HideProgressSign)};
+    return show_failure(recovery_.load_failed(*failed.kind, failed.detail), failed.address);
+}
+
+Commands WindowSession::show_failure(const LoadFailure& failure, const std::string& address) {
+    Command page = with_address(Do::ShowFailurePage, address);
+    page.markup = setup_.look.failure_page(failure);
+    approved_.insert(address);
+    recovery_.failure_page_loading();
+    return {command(Do::HideProgressSign), page};
+}
+
+// The page's own process: the failure page, unless it keeps crashing. The engine starts the
+// others again by itself; without its main process nothing goes on.
+Commands WindowSession::process_ended(const WebProcessEnded& ended) {
+    switch (ended.process) {
+        case EngineProcess::Other:
+            return {};
+        case EngineProcess::Main: {
+            Command end = command(Do::EndRun);
+            end.failure = Failure{FailureKind::BrowserProcessExited};
+            return {end};
+        }
+        case EngineProcess::Page:
+            break;
+    }
+    const std::string detail = web_process_detail(ended.reason);
+    auto failure = setup_.look.failure_page ? recovery_.crashed(detail, now_()) : std::nullopt;
+    if (!failure) {
+        Command end = command(Do::EndRun);
+        end.failure = Failure{ended.reason, detail};
+        return {end};
+    }
+    return show_failure(*failure,
+                        ended.view_address.empty() ? setup_.window_address : ended.view_address);
+}
+
+// The window's own keys come before the page's: reload and zoom as on the shipping platform.
+Commands WindowSession::key(const KeyPressed& pressed) {
+    const WindowCommand window_command = window_command_for(pressed.press);
+    switch (window_command) {
+        case WindowCommand::None:
+            return {};
+        case WindowCommand::Reload:
+            if (auto address = recovery_.reload_address()) return load(*address);
+            return {command(Do::Reload)};
+        default: {
+            Command zoom = command(Do::SetZoom);
+            zoom.zoom = zoom_after(window_command, pressed.zoom);
+            return {zoom};
+        }
+    }
+}
+
+// No print: its dialog is modal, holds the page and keeps the window from closing. The page's
+// alert, confirm and prompt in a dialog of the client's own, titled as the window (the engine's
+// names the page's address, which a frame could borrow) and not modal, so that a close request
+// of the window always closes it; frames of another origin get none.
+Commands WindowSession::dialog(const DialogAsked& asked) const {
+    if (asked.kind == DialogKind::Print || asked.from_foreign_frame) return {command(Do::Deny)};
+    Command shown = command(Do::ShowDialog);
+    shown.title = setup_.title;
+    return {shown};
+}
+
+// The failure page stands in for the failed address but speaks for none; a document of an
+// opaque origin, or one the engine names no address for, speaks for none either.
+Commands WindowSession::message(const PageMessageArrived& arrived) const {
+    if (arrived.size > MAX_PAGE_MESSAGE_BYTES) {
+        Command reply = command(Do::Reply);
+        reply.text = page_call_reply_text(Failure{oversized_page_message_error()});
+        return {reply};
+    }
+    const bool no_origin = arrived.document.opaque_origin || arrived.document.address.empty() ||
+                           recovery_.showing_failure();
+    Command call = command(Do::CallPage);
+    call.call = PageCallRequest{page_caller(setup_.label, setup_.label,
+                                            {arrived.document.address, no_origin}, LOCAL_SCHEME),
+                                arrived.text};
+    return {call};
+}
+
+std::string web_process_detail(FailureKind reason) {
+    switch (reason) {
+        case FailureKind::WebProcessCrashed:
+            return "web process crashed";
+        case FailureKind::WebProcessOutOfMemory:
+            return "web process exceeded its memory limit";
+        case FailureKind::WebProcessTerminated:
+            return "web process terminated";
+        default:
+            return "web process ended";
+    }
+}
+
+std::string untrusted_certificate_detail(const CertificateProblems& problems) {
+    std::string detail = "TLS certificate not trusted";
+    if (problems.unknown_authority) detail += " (unknown authority)";
+    if (problems.wrong_host) detail += " (wrong host name)";
+    if (problems.expired) detail += " (expired)";
+    if (problems.revoked) detail += " (revoked)";
+    return detail;
+}
+
+}  // namespace shell

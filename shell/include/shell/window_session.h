@@ -1,0 +1,218 @@
+#pragma once
+// One window's decisions around its page, for every back end: the back end turns what its engine
+// reports into facts, hands each to the session and carries out the commands it answers. The
+// session keeps what the window has shown (its main document, the failure page, the retries, the
+// targets let through), so that no back end keeps a rule, a wording, a limit or a timing.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "shell/context.h"
+#include "shell/keys.h"
+#include "shell/load_failure.h"
+#include "shell/navigation.h"
+#include "shell/page_call.h"
+#include "shell/result.h"
+
+namespace shell {
+
+// The look every window shares: the sign that a first load takes long comes only after this
+// delay (a quick load shows none), this many logical pixels wide, in the middle of the window.
+inline constexpr std::chrono::milliseconds PROGRESS_SIGN_DELAY{700};
+inline constexpr int PROGRESS_SIGN_SIZE = 28;
+// The web's default under pages that set no background, once the window's first page is shown.
+inline constexpr Rgb PAGE_BACKGROUND{255, 255, 255};
+
+// What the window is built with; the handler and the look outlive the session.
+struct SessionSetup {
+    std::string label;
+    std::string title;
+    std::string window_address;  // the window's own address: the first load and every retry
+    NavigationHandler on_navigation;
+    WindowLook look;
+};
+
+// --- Facts: what the engine reported, as the back end knows it natively.
+
+// The window opens: its first load is to start.
+struct WindowOpened {};
+
+// A navigation was asked for (the record as the back end fills it; the session adds the main
+// document's origin). `navigation` is the engine's id of it where it has one (0: none).
+struct NavigationAsked {
+    NavigationRequest request;
+    std::uint64_t navigation = 0;
+};
+
+// A response for the main frame's document arrived. `refusable`: the engine waits for an answer
+// before showing it (otherwise the failure page replaces it at once where it shows nothing).
+struct ResponseArrived {
+    std::string address;
+    int status = 0;
+    std::optional<std::uint64_t> declared_length;
+    bool refusable = true;
+};
+
+// The main frame committed a document at `address`; `engine_error_page`: the engine's own page
+// for a failure it reports next.
+struct MainFrameCommitted {
+    std::string address;
+    bool can_go_back = false;
+    bool engine_error_page = false;
+};
+
+// A main-frame load failed. `kind` none: the engine stopped it for the client (a refused
+// navigation or response, a newer load), which is no failure of the page.
+struct LoadFailed {
+    std::optional<LoadFailureKind> kind;
+    std::string detail;
+    std::string address;       // the address that failed, as the engine reports it
+    std::string view_address;  // the address the view shows
+    // The engine refused a main-frame redirect below every hook, once it had committed an empty
+    // document in the page's place.
+    bool refused_redirect_committed = false;
+    bool can_go_back = false;
+};
+
+// Which of the engine's processes ended: the page's own, the engine's main one, or another one
+// (a frame's, the GPU's, a helper) that the engine starts again by itself.
+enum class EngineProcess { Page, Main, Other };
+
+// A process of the engine ended. `view_address`: the address the view shows (empty: none).
+struct WebProcessEnded {
+    EngineProcess process = EngineProcess::Page;
+    FailureKind reason = FailureKind::WebProcessStopped;
+    std::string view_address;
+};
+
+// A key reached the window before its page; `zoom` is the page's zoom factor now.
+struct KeyPressed {
+    KeyPress press;
+    double zoom = 1.0;
+};
+
+enum class PermissionKind { Geolocation, Media, Notifications, Clipboard, Midi, Storage, Other };
+
+struct PermissionRequested {
+    PermissionKind kind = PermissionKind::Other;
+    std::string requester_origin;
+};
+
+enum class DialogKind { Alert, Confirm, Prompt, BeforeUnload, Print };
+
+// A page asked for a dialog; `from_foreign_frame`: the engine names a requesting frame whose
+// document is of another origin than the main document's.
+struct DialogAsked {
+    DialogKind kind = DialogKind::Alert;
+    bool from_foreign_frame = false;
+};
+
+struct DownloadAsked {
+    std::string address;
+};
+
+// A page sent a message: the sending document as the engine knows it, and the text.
+struct PageMessageArrived {
+    CallingDocument document;  // its address is copied into the call at once
+    std::string text;
+    std::size_t size = 0;  // of the text as the engine holds it, before any conversion
+};
+
+using Fact = std::variant<WindowOpened, NavigationAsked, ResponseArrived, MainFrameCommitted,
+                          LoadFailed, WebProcessEnded, KeyPressed, PermissionRequested, DialogAsked,
+                          DownloadAsked, PageMessageArrived>;
+
+// --- Commands: what the back end does, in this order.
+
+enum class Do {
+    Go,                // let the engine go on with what it asked about
+    StopAndKeep,       // refuse it before anything leaves; the page stays as it is
+    Load,              // load `address` in this window (the window's own load)
+    Reload,            // the engine loads its page again
+    GoBack,            // the page before, through the ordinary navigation path
+    ShowFailurePage,   // `markup` in place of the page, for `address` where the engine can
+    SetBackground,     // the view's colour under the page: `colour`
+    ShowProgressSign,  // after `delay`, `size` logical pixels, until the first commit or failure
+    HideProgressSign,
+    SetZoom,     // the page's zoom factor: `zoom`
+    EndRun,      // the run ends with `failure`
+    Deny,        // a permission, a download, a print or a dialog nobody sees
+    ShowDialog,  // the client's own dialog: titled `title`, never modal
+    CallPage,    // hand `call` to the page-call router; its reply goes to the sender
+    Reply,       // answer the message at once with `text`
+};
+
+struct Command {
+    Do what = Do::Go;
+    std::string address;
+    std::string markup;
+    std::string title;
+    std::string text;
+    Rgb colour;
+    double zoom = 1.0;
+    std::chrono::milliseconds delay{0};
+    int size = 0;
+    std::optional<Failure> failure;
+    std::optional<PageCallRequest> call;
+};
+
+using Commands = std::vector<Command>;
+
+class WindowSession {
+  public:
+    using Clock = LoadRecovery::Clock;
+
+    explicit WindowSession(SessionSetup setup,
+                           std::function<Clock::time_point()> now = &Clock::now);
+
+    Commands handle(const Fact& fact);
+
+    // What the back end may need to know between facts.
+    const std::string& main_address() const { return main_address_; }
+    bool showing_failure() const { return recovery_.showing_failure(); }
+    // The origin of the main document, "" before the first one.
+    std::string main_origin() const;
+
+  private:
+    Commands opened();
+    Commands navigation(const NavigationAsked& asked);
+    Commands response(const ResponseArrived& arrived);
+    Commands committed(const MainFrameCommitted& commit);
+    Commands load_failed(const LoadFailed& failed);
+    Commands process_ended(const WebProcessEnded& ended);
+    Commands key(const KeyPressed& pressed);
+    Commands dialog(const DialogAsked& asked) const;
+    Commands message(const PageMessageArrived& arrived) const;
+
+    Commands load(const std::string& address);
+    Commands show_failure(const LoadFailure& failure, const std::string& address);
+    Commands restore(ReplacedPage replaced, bool can_go_back, const std::string& view_address);
+
+    SessionSetup setup_;
+    std::function<Clock::time_point()> now_;
+    LoadRecovery recovery_;
+    std::string main_address_;            // the main frame's document, "" before the first
+    std::set<std::string> approved_;      // main-frame targets let through since the last commit
+    std::set<std::string> own_loads_;     // targets the window loads itself, until asked for
+    std::optional<LoadFailure> refused_;  // a refused response, shown when its load reports it
+};
+
+// The neutral detail of a web process that ended, by the platform's kind of it.
+std::string web_process_detail(FailureKind reason);
+
+// What a certificate the engine does not trust has against it, as the detail names it.
+struct CertificateProblems {
+    bool unknown_authority = false;
+    bool wrong_host = false;
+    bool expired = false;
+    bool revoked = false;
+};
+std::string untrusted_certificate_detail(const CertificateProblems& problems);
+
+}  // namespace shell

@@ -1,0 +1,419 @@
+#include "shell/window_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/page_message_limits.h"
+
+namespace shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char WINDOW[] = "https://jeu.example/launcher.php?client=native";
+constexpr char GAME_PAGE[] = "https://jeu.example/partie";
+
+std::string kind_name(FailureKind kind) {
+    switch (kind) {
+        case FailureKind::WebProcessCrashed:
+            return "crashed";
+        case FailureKind::WebProcessTerminated:
+            return "terminated";
+        case FailureKind::BrowserProcessExited:
+            return "engine gone";
+        default:
+            return std::to_string(static_cast<int>(kind));
+    }
+}
+
+// A command as one line: what the tables below expect.
+std::string line(const Command& c) {
+    switch (c.what) {
+        case Do::Go:
+            return "go";
+        case Do::StopAndKeep:
+            return "stop";
+        case Do::Load:
+            return "load " + c.address;
+        case Do::Reload:
+            return "reload";
+        case Do::GoBack:
+            return "back";
+        case Do::ShowFailurePage:
+            return "failure page " + c.address + ": " + c.markup;
+        case Do::SetBackground:
+            return "background " + std::to_string(c.colour.red) + "," +
+                   std::to_string(c.colour.green) + "," + std::to_string(c.colour.blue);
+        case Do::ShowProgressSign:
+            return "sign after " + std::to_string(c.delay.count()) + " ms, " +
+                   std::to_string(c.size) + " px";
+        case Do::HideProgressSign:
+            return "no sign";
+        case Do::SetZoom:
+            return "zoom " + std::to_string(c.zoom).substr(0, 4);
+        case Do::EndRun:
+            return "end " + kind_name(c.failure->kind) + " " + c.failure->description;
+        case Do::Deny:
+            return "deny";
+        case Do::ShowDialog:
+            return "dialog \"" + c.title + "\"";
+        case Do::CallPage:
+            return "call " +
+                   (c.call->caller.origin.local ? std::string("local")
+                                                : "'" + c.call->caller.origin.url + "'") +
+                   " " + c.call->payload;
+        case Do::Reply:
+            return "reply " + c.text;
+    }
+    return "?";
+}
+
+// The failure page as a line: kind, detail, retry delay.
+std::string failure_markup(const LoadFailure& f) {
+    return std::to_string(static_cast<int>(f.kind)) + "/" + f.detail + "/" +
+           (f.retry_in_seconds ? std::to_string(*f.retry_in_seconds) + "s" : "button");
+}
+
+struct Step {
+    Fact fact;
+    std::vector<std::string> expected;
+};
+
+class Session {
+  public:
+    explicit Session(bool with_failure_page = true) {
+        SessionSetup setup;
+        setup.label = "main";
+        setup.title = "Tolva Marvolen : Ostrelia";
+        setup.window_address = WINDOW;
+        // The game host only; every other target is refused (the client's policy hands some of
+        // them to the system, which the session never sees).
+        setup.on_navigation = [](const weburl::Url& url) {
+            return url.scheme == "https" && url.hostname() == "jeu.example";
+        };
+        setup.look.background = Rgb{16, 32, 48};
+        if (with_failure_page) setup.look.failure_page = failure_markup;
+        session_ = std::make_unique<WindowSession>(std::move(setup), [this] { return now_; });
+    }
+
+    void run(const std::vector<Step>& steps) {
+        int n = 0;
+        for (const auto& step : steps) {
+            std::vector<std::string> got;
+            for (const auto& c : session_->handle(step.fact)) got.push_back(line(c));
+            EXPECT_EQ(got, step.expected) << "step " << n;
+            ++n;
+        }
+    }
+    void later(std::chrono::seconds by) { now_ += by; }
+    WindowSession& operator*() { return *session_; }
+
+  private:
+    LoadRecovery::Clock::time_point now_{};
+    std::unique_ptr<WindowSession> session_;
+};
+
+NavigationAsked main_request(std::string target, std::string requester = "",
+                             bool foreign_frame_acted = false) {
+    NavigationRequest request;
+    request.kind = NavigationKind::MainFrameRequest;
+    request.frame = NavigationFrame::Main;
+    request.target = std::move(target);
+    request.requester_origin = std::move(requester);
+    request.foreign_frame_acted = foreign_frame_acted;
+    return {request};
+}
+
+NavigationAsked asked(NavigationKind kind, NavigationFrame frame, std::string target,
+                      std::string requester = "") {
+    NavigationRequest request;
+    request.kind = kind;
+    request.frame = frame;
+    request.target = std::move(target);
+    request.requester_origin = std::move(requester);
+    return {request};
+}
+
+MainFrameCommitted commit(std::string address, bool can_go_back = false) {
+    return {std::move(address), can_go_back};
+}
+
+LoadFailed failed(std::optional<LoadFailureKind> kind, std::string detail, std::string address) {
+    LoadFailed made;
+    made.kind = kind;
+    made.detail = std::move(detail);
+    made.address = std::move(address);
+    return made;
+}
+
+// WebKit's refusal of a main-frame redirect once it has replaced the page.
+LoadFailed refused_redirect(bool can_go_back) {
+    LoadFailed made = failed(std::nullopt, "", "data:,x");
+    made.view_address = GAME_PAGE;
+    made.refused_redirect_committed = true;
+    made.can_go_back = can_go_back;
+    return made;
+}
+
+KeyPressed key(Key k, bool ctrl = false, double zoom = 1.0) {
+    KeyPress press;
+    press.key = k;
+    press.ctrl = ctrl;
+    return {press, zoom};
+}
+
+// The window's first page, as every back end reports it.
+std::vector<Step> first_page() {
+    return {
+        {WindowOpened{},
+         {"background 16,32,48", "sign after 700 ms, 28 px", std::string("load ") + WINDOW}},
+        {main_request(WINDOW), {"go"}},
+        {ResponseArrived{WINDOW, 200, 120}, {"go"}},
+        {commit(WINDOW), {"no sign", "background 255,255,255"}},
+    };
+}
+
+TEST(WindowSession, OpensOnTheGameColourAndShowsWhiteUnderItsFirstPageOnly) {
+    Session session;
+    session.run(first_page());
+    session.run({
+        {main_request(GAME_PAGE, "https://jeu.example"), {"go"}},
+        {commit(GAME_PAGE), {"no sign"}},
+    });
+}
+
+TEST(WindowSession, NavigationsMeetTheRulesWithTheMainDocumentsOrigin) {
+    Session session;
+    session.run(first_page());
+    session.run({
+        {main_request("https://ailleurs.example/"), {"stop"}},
+        {main_request("http://jeu.example/en-clair"), {"stop"}},
+        {main_request("about:srcdoc"), {"stop"}},
+        // A frame of another origin that the player acted in may not take the window elsewhere,
+        // even where the policy would allow the target.
+        {main_request("https://jeu.example:8443/x", "https://cadre.example"), {"stop"}},
+        {main_request("https://jeu.example:8443/x", "", true), {"stop"}},
+        {main_request("https://jeu.example:8443/x", "https://jeu.example"), {"go"}},
+        {main_request(GAME_PAGE, "https://cadre.example"), {"go"}},
+        {main_request("https://jeu.example.evil/", "", true), {"stop"}},
+        {asked(NavigationKind::Redirect, NavigationFrame::Main, "https://jeu.example/suite"),
+         {"go"}},
+        {asked(NavigationKind::Redirect, NavigationFrame::Main, "file:///etc/hostname"), {"stop"}},
+        {asked(NavigationKind::Redirect, NavigationFrame::Unknown, "https://jeu.example/x"),
+         {"stop"}},
+        {asked(NavigationKind::Redirect, NavigationFrame::Sub, "https://cadre.example/"), {"go"}},
+        {asked(NavigationKind::SubFrame, NavigationFrame::Sub, "https://cadre.example/"), {"go"}},
+        {asked(NavigationKind::WithoutRequest, NavigationFrame::Unknown, "data:text/html,x"),
+         {"stop"}},
+        {asked(NavigationKind::WithoutRequest, NavigationFrame::Unknown, "about:srcdoc"), {"go"}},
+        {asked(NavigationKind::WithoutRequest, NavigationFrame::Sub, "data:text/html,x"), {"go"}},
+    });
+}
+
+TEST(WindowSession, ANewWindowIsShownInThisOneOnlyForTheMainDocumentsOrigin) {
+    Session session;
+    session.run(first_page());
+    const std::string popup = "https://jeu.example/popup";
+    session.run({
+        {asked(NavigationKind::OpenWindow, NavigationFrame::Unknown, popup, "https://jeu.example"),
+         {"stop", "load " + popup}},
+        // The window's own load is the main document's request, whatever its referrer.
+        {main_request(popup, "https://autre.example"), {"go"}},
+        {asked(NavigationKind::OpenWindow, NavigationFrame::Unknown, popup,
+               "https://cadre.example"),
+         {"stop"}},
+        {asked(NavigationKind::OpenWindow, NavigationFrame::Unknown, popup, "null"), {"stop"}},
+        {asked(NavigationKind::OpenWindow, NavigationFrame::Unknown, popup), {"stop"}},
+        {asked(NavigationKind::OpenWindow, NavigationFrame::Unknown, "https://autre.example/",
+               "https://jeu.example"),
+         {"stop"}},
+    });
+}
+
+TEST(WindowSession, OnlyTheLocalOriginsOwnDocumentsFrameIt) {
+    Session session;
+    session.run(first_page());
+    session.run({
+        {asked(NavigationKind::SubFrame, NavigationFrame::Sub, "ostrelia://localhost/"), {"stop"}},
+        {asked(NavigationKind::SubFrame, NavigationFrame::Sub, "ostrelia://localhost/icon.svg"),
+         {"stop"}},
+    });
+    Session local;
+    local.run({
+        {WindowOpened{},
+         {"background 16,32,48", "sign after 700 ms, 28 px", std::string("load ") + WINDOW}},
+        {commit("ostrelia://localhost/"), {"no sign", "background 255,255,255"}},
+        {asked(NavigationKind::SubFrame, NavigationFrame::Sub, "ostrelia://localhost/cadre.html"),
+         {"go"}},
+    });
+}
+
+TEST(WindowSession, OnlyMainFrameDocumentsLetThroughGetTheirResponseShown) {
+    Session session;
+    session.run(first_page());
+    session.run({
+        {ResponseArrived{"https://jeu.example/jamais-demande", 200, 10}, {"stop"}},
+        {ResponseArrived{"https://jeu.example/jamais-demande", 200, 10, false}, {"go"}},
+        {main_request(GAME_PAGE, "https://jeu.example"), {"go"}},
+        {ResponseArrived{GAME_PAGE, 200, 10}, {"go"}},
+        {commit(GAME_PAGE), {"no sign"}},
+        // A commit ends what was let through.
+        {ResponseArrived{GAME_PAGE, 200, 10}, {"stop"}},
+    });
+}
+
+TEST(WindowSession, AFailedLoadShowsTheFailurePageForItsAddressAndRetriesLater) {
+    Session session;
+    const std::string unreachable = "failure page " + std::string(WINDOW) + ": 0/refused/";
+    session.run({
+        {WindowOpened{},
+         {"background 16,32,48", "sign after 700 ms, 28 px", std::string("load ") + WINDOW}},
+        {main_request(WINDOW), {"go"}},
+        {failed(LoadFailureKind::Unreachable, "refused", WINDOW), {"no sign", unreachable + "2s"}},
+        {ResponseArrived{WINDOW, 200, 400}, {"go"}},  // the failure page's own
+        {commit(WINDOW), {"no sign"}},
+        // Its calls speak for no address.
+        {PageMessageArrived{{WINDOW, false}, "{}", 2}, {"call '' {}"}},
+        // The retry after the delay is the window's own load; it fails again.
+        {main_request(WINDOW), {"go"}},
+        {failed(LoadFailureKind::Unreachable, "refused", WINDOW), {"no sign", unreachable + "4s"}},
+        {commit(WINDOW), {"no sign"}},
+        // F5 on the failure page: the window's own address, not the failure page again.
+        {key(Key::F5), {std::string("load ") + WINDOW}},
+        {main_request(WINDOW), {"go"}},
+        {commit(WINDOW), {"no sign", "background 255,255,255"}},
+        {key(Key::F5), {"reload"}},
+        {PageMessageArrived{{WINDOW, false}, "{}", 2}, {std::string("call '") + WINDOW + "' {}"}},
+    });
+}
+
+TEST(WindowSession, LoadsTheClientStoppedItselfAreNoFailure) {
+    Session session;
+    session.run(first_page());
+    session.run({
+        {failed(std::nullopt, "cancelled", GAME_PAGE), {"no sign"}},
+        {failed(LoadFailureKind::Insecure,
+                untrusted_certificate_detail({.unknown_authority = true, .expired = true}),
+                GAME_PAGE),
+         {"no sign",
+          "failure page https://jeu.example/partie: 1/TLS certificate not trusted (unknown "
+          "authority) (expired)/2s"}},
+    });
+    Session without(false);
+    without.run({{failed(LoadFailureKind::Unreachable, "refused", WINDOW), {"no sign"}}});
+}
+
+TEST(WindowSession, AServerErrorThatShowsNothingGetsTheFailurePage) {
+    Session session;
+    session.run(first_page());
+    session.run({
+        {main_request(GAME_PAGE, "https://jeu.example"), {"go"}},
+        // The engine waits for the answer: refused, and shown once its load reports the refusal.
+        {ResponseArrived{GAME_PAGE, 503, 0}, {"stop"}},
+        {failed(std::nullopt, "policy", GAME_PAGE),
+         {"no sign", "failure page https://jeu.example/partie: 2/HTTP 503/2s"}},
+        {commit(GAME_PAGE), {"no sign"}},
+        {main_request(WINDOW, "https://jeu.example"), {"go"}},
+        // An engine that does not wait: the failure page replaces it at once.
+        {ResponseArrived{WINDOW, 500, 0, false},
+         {"no sign", std::string("failure page ") + WINDOW + ": 2/HTTP 500/4s"}},
+        {commit(WINDOW), {"no sign"}},
+        {main_request(GAME_PAGE, "https://jeu.example"), {"go"}},
+        {ResponseArrived{GAME_PAGE, 500, 12}, {"go"}},  // a body: shown as the server sent it
+        {ResponseArrived{GAME_PAGE, 404, 0}, {"go"}},
+    });
+}
+
+TEST(WindowSession, CrashesShowTheFailurePageUntilTheThirdWithinAMinuteEndsTheRun) {
+    Session session;
+    session.run(first_page());
+    const std::string crashed =
+        "failure page https://jeu.example/launcher.php?client=native: 3/web process crashed/button";
+    const WebProcessEnded crash{EngineProcess::Page, FailureKind::WebProcessCrashed, WINDOW};
+    session.run({
+        {crash, {"no sign", crashed}},
+        {WebProcessEnded{EngineProcess::Other, FailureKind::WebProcessCrashed, WINDOW}, {}},
+    });
+    session.later(61s);
+    session.run({
+        {crash, {"no sign", crashed}},
+        {WebProcessEnded{EngineProcess::Page, FailureKind::WebProcessOutOfMemory, ""},
+         {"no sign", "failure page " + std::string(WINDOW) +
+                         ": 3/web process exceeded its memory limit/button"}},
+    });
+    session.later(10s);
+    session.run({{crash, {"end crashed web process crashed"}}});
+
+    Session without(false);
+    without.run({{WebProcessEnded{EngineProcess::Page, FailureKind::WebProcessTerminated, WINDOW},
+                  {"end terminated web process terminated"}},
+                 {WebProcessEnded{EngineProcess::Main, FailureKind::WebProcessStopped, WINDOW},
+                  {"end engine gone "}}});
+}
+
+TEST(WindowSession, PageReplacedBeforeAnyHookGetsAPageOfItsOwnBack) {
+    Session session;
+    session.run(first_page());
+    session.run({
+        {commit("about:srcdoc", true), {"no sign", "back"}},
+        {commit("about:srcdoc?x#y", false), {"no sign", std::string("load ") + WINDOW}},
+        {refused_redirect(true), {"no sign", "back"}},
+        {refused_redirect(false),
+         {"no sign", "failure page https://jeu.example/partie: 2/redirect refused/2s"}},
+    });
+}
+
+TEST(WindowSession, KeysReloadAndZoomBeforeThePageGetsThem) {
+    Session session;
+    session.run(first_page());
+    session.run({
+        {key(Key::R, true), {"reload"}},
+        {key(Key::R), {}},
+        {key(Key::Plus, true, 1.0), {"zoom 1.10"}},
+        {key(Key::Minus, true, 1.0), {"zoom 0.90"}},
+        {key(Key::Digit0, true, 2.5), {"zoom 1.00"}},
+        {key(Key::Other, true), {}},
+    });
+}
+
+TEST(WindowSession, DialogsArePlainAndTitledAsTheWindowNoneForForeignFramesNoPrint) {
+    Session session;
+    session.run({
+        {DialogAsked{DialogKind::Alert}, {"dialog \"Tolva Marvolen : Ostrelia\""}},
+        {DialogAsked{DialogKind::Prompt}, {"dialog \"Tolva Marvolen : Ostrelia\""}},
+        {DialogAsked{DialogKind::Confirm, true}, {"deny"}},
+        {DialogAsked{DialogKind::Print}, {"deny"}},
+        {PermissionRequested{PermissionKind::Geolocation, "https://jeu.example"}, {"deny"}},
+        {DownloadAsked{"https://jeu.example/fichier.zip"}, {"deny"}},
+    });
+}
+
+TEST(WindowSession, PageMessagesSpeakForTheDocumentTheEngineNames) {
+    Session session;
+    session.run(first_page());
+    const std::string big(MAX_PAGE_MESSAGE_BYTES + 1, 'x');
+    session.run({
+        {PageMessageArrived{{GAME_PAGE, false}, "{}", 2},
+         {std::string("call '") + GAME_PAGE + "' {}"}},
+        {PageMessageArrived{{"ostrelia://localhost/index.html", false}, "{}", 2},
+         {"call local {}"}},
+        {PageMessageArrived{{GAME_PAGE, true}, "{}", 2}, {"call '' {}"}},
+        {PageMessageArrived{{"", false}, "{}", 2}, {"call '' {}"}},
+        {PageMessageArrived{{GAME_PAGE, false}, "", big.size()},
+         {"reply " + page_call_reply_text(Failure{oversized_page_message_error()})}},
+    });
+}
+
+TEST(WebProcessDetail, NamesEachEnding) {
+    EXPECT_EQ(web_process_detail(FailureKind::WebProcessCrashed), "web process crashed");
+    EXPECT_EQ(web_process_detail(FailureKind::WebProcessTerminated), "web process terminated");
+    EXPECT_EQ(web_process_detail(FailureKind::Failed), "web process ended");
+    EXPECT_EQ(untrusted_certificate_detail({}), "TLS certificate not trusted");
+    EXPECT_EQ(untrusted_certificate_detail({.wrong_host = true, .revoked = true}),
+              "TLS certificate not trusted (wrong host name) (revoked)");
+}
+
+}  // namespace
+}  // namespace shell
