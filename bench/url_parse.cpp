@@ -20,7 +20,7 @@ std::string make_input(const std::string& prefix, const std::string& unit, std::
 
 void run(benchmark::State& state, const std::string& input, const weburl::Url* base = nullptr) {
     for (auto _ : state) {
-        weburl::Expected<weburl::Url> url = weburl::parse(input, base);
+        weburl::Result<weburl::Url> url = weburl::parse(input, base);
         benchmark::DoNotOptimize(url);
         if (!url) state.SkipWithError(url.error().description.c_str());
     }
@@ -60,7 +60,7 @@ void BM_ManyAtSigns(benchmark::State& state) {
 }
 
 void BM_RelativeAgainstBase(benchmark::State& state) {
-    const weburl::Expected<weburl::Url> base = weburl::parse("https://ostrelia.tolva.fr/a/b/c/d");
+    const weburl::Result<weburl::Url> base = weburl::parse("https://ostrelia.tolva.fr/a/b/c/d");
     run(state, make_input("", "../x/", state.range(0)), &*base);
 }
 

@@ -3,10 +3,10 @@
 #include "shell/app.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "shell/app_service.h"
+#include "shell/report.h"
 
 namespace shell {
 
@@ -112,7 +112,7 @@ void App::ready() {
     if (!setup_) return;
     auto set_up = setup_(*this);
     if (set_up) return;
-    if (set_up.error().kind == FailureKind::Worded) return fail(set_up.error());
+    if (set_up.error().worded) return fail(set_up.error());
     fail(Failure{std::string(SETUP_FAILED) + std::string(SETUP_HOOK_FAILED) +
                  set_up.error().description});
 }
@@ -133,8 +133,7 @@ void App::engine_failed(Failure failure) {
 
 void App::engine_failed_fatally(Failure failure) {
     const std::string message = wording_ ? wording_(failure) : failure.description;
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
+    report_failure(message);     // as the entry reports the failures that end a run
     std::_Exit(FAILURE_STATUS);  // the engine is not in a state to be wound down
 }
 

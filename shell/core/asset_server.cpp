@@ -92,13 +92,11 @@ HttpResponse LocalAssetServer::serve(std::string_view request_path) const {
     HttpResponse response;
     response.headers.emplace_back("Content-Type", std::string(content_type_for_key(key)));
     if (key.ends_with(".html")) {
-        try {
-            std::string header = amend_policy(policy_, table_.policyHashes(key), *body, nonces_);
-            if (!policy_.empty()) response.headers.emplace_back("Content-Security-Policy", header);
-        } catch (const std::exception&) {
-            // No random source: better no page than a page with a guessable nonce.
-            return plain_response(500, "Internal Server Error");
-        }
+        Result<std::string> header =
+            amend_policy(policy_, table_.policyHashes(key), *body, nonces_);
+        // No random source: better no page than a page with a guessable nonce.
+        if (!header) return plain_response(500, "Internal Server Error");
+        if (!policy_.empty()) response.headers.emplace_back("Content-Security-Policy", *header);
     }
     response.body = std::move(*body);
     return response;

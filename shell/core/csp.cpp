@@ -53,12 +53,15 @@ std::vector<std::string> split_directives(std::string_view policy) {
 }
 
 // Replaces each occurrence of `placeholder` by a nonce of its own; gives the source expressions.
-std::vector<std::string> replace_placeholders(std::string& page, std::string_view placeholder,
-                                              const NonceSource& nonces) {
+Result<std::vector<std::string>> replace_placeholders(std::string& page,
+                                                      std::string_view placeholder,
+                                                      const NonceSource& nonces) {
     std::vector<std::string> sources;
     std::size_t at = 0;
     while ((at = page.find(placeholder, at)) != std::string::npos) {
-        const std::string nonce = std::to_string(nonces());
+        const Result<std::uint64_t> drawn = nonces();
+        if (!drawn) return drawn.error();
+        const std::string nonce = std::to_string(*drawn);
         page.replace(at, placeholder.size(), nonce);
         at += nonce.size();
         sources.push_back("'nonce-" + nonce + "'");
@@ -91,10 +94,14 @@ void amend_directive(std::vector<std::string>& directives, std::string_view name
 
 }  // namespace
 
-std::string amend_policy(std::string_view policy, const std::vector<PolicyHash>& hashes,
-                         std::string& page, const NonceSource& nonces) {
-    std::vector<std::string> script = replace_placeholders(page, SCRIPT_NONCE_PLACEHOLDER, nonces);
-    std::vector<std::string> style = replace_placeholders(page, STYLE_NONCE_PLACEHOLDER, nonces);
+Result<std::string> amend_policy(std::string_view policy, const std::vector<PolicyHash>& hashes,
+                                 std::string& page, const NonceSource& nonces) {
+    auto script_sources = replace_placeholders(page, SCRIPT_NONCE_PLACEHOLDER, nonces);
+    if (!script_sources) return script_sources.error();
+    auto style_sources = replace_placeholders(page, STYLE_NONCE_PLACEHOLDER, nonces);
+    if (!style_sources) return style_sources.error();
+    std::vector<std::string>& script = *script_sources;
+    std::vector<std::string>& style = *style_sources;
     for (const PolicyHash& hash : hashes) {
         (hash.kind == PolicyHash::Kind::Script ? script : style).push_back(hash.source);
     }

@@ -1,6 +1,5 @@
 // 64-bit nonces from the system's cryptographic random source.
 #include <cstring>
-#include <stdexcept>
 
 #include "shell/assets.h"
 
@@ -18,12 +17,12 @@
 namespace shell {
 namespace {
 
-std::uint64_t draw_nonce() {
+Result<std::uint64_t> draw_nonce() {
     std::uint64_t value = 0;
 #ifdef _WIN32
     const NTSTATUS status = BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&value), sizeof value,
                                             BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-    if (status != 0) throw std::runtime_error("BCryptGenRandom failed");
+    if (status != 0) return Failure{"BCryptGenRandom failed"};
 #else
     unsigned char bytes[sizeof value];
     std::size_t filled = 0;
@@ -32,7 +31,7 @@ std::uint64_t draw_nonce() {
         if (got < 0) {
             if (errno == EINTR) continue;
             // A page must never be served with a guessable nonce.
-            throw std::runtime_error(std::string("getrandom failed: ") + std::strerror(errno));
+            return Failure{std::string("getrandom failed: ") + std::strerror(errno)};
         }
         filled += static_cast<std::size_t>(got);
     }

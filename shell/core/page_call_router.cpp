@@ -40,8 +40,9 @@ PageCallDecision PageCallRouter::authorize(std::string_view command,
 
 void PageCallRouter::handle_page_call(PageCallRequest request, PageCallReply reply) {
     if (!reply) return;
-    PageMessage message = read_page_message(request.payload, limits_);
-    if (!message.error.empty()) return refuse(reply, std::move(message.error));
+    Result<PageMessage> read = read_page_message(request.payload, limits_);
+    if (!read) return answer(reply, read.error());
+    PageMessage& message = *read;
 
     const PageCallDecision decision = authorize(message.command, request);
     switch (decision.outcome) {

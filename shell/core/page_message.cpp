@@ -4,11 +4,8 @@ namespace shell {
 
 namespace {
 
-PageMessage invalid(std::string why) {
-    PageMessage message;
-    message.args = nullptr;
-    message.error = "invalid page message: " + std::move(why);
-    return message;
+Failure invalid(std::string why) {
+    return Failure{"invalid page message: " + std::move(why)};
 }
 
 }  // namespace
@@ -50,12 +47,9 @@ nlohmann::json parse_json(std::string_view text) {
     return value;
 }
 
-PageMessage read_page_message(std::string_view text, const PageCallLimits& limits) {
+Result<PageMessage> read_page_message(std::string_view text, const PageCallLimits& limits) {
     if (text.size() > limits.max_message_bytes) {
-        PageMessage message;
-        message.args = nullptr;
-        message.error = oversized_page_message_error(limits.max_message_bytes);
-        return message;
+        return Failure{oversized_page_message_error(limits.max_message_bytes)};
     }
     // Checked before parsing, so that no parser or destructor ever recurses that deep.
     if (nests_deeper_than(text, limits.max_nesting)) {

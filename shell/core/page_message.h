@@ -6,16 +6,17 @@
 #include <string_view>
 
 #include "shell/page_call_router.h"
+#include "shell/result.h"
 
 namespace shell {
 
 struct PageMessage {
     std::string command;
     nlohmann::json args = nlohmann::json::object();
-    std::string error;  // set when the message is unusable; then the rest is empty
 };
 
-PageMessage read_page_message(std::string_view text, const PageCallLimits& limits);
+// The message, or why it is unusable (the text the page's promise rejects with).
+Result<PageMessage> read_page_message(std::string_view text, const PageCallLimits& limits);
 
 // `text` as one JSON value, or a discarded value where it is not JSON; never throws. Every page
 // message is read through here, with the library's plain DOM builder.

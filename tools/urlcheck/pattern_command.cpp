@@ -88,7 +88,7 @@ Json match_result(const weburl::UrlPatternResult& r) {
 }
 
 // new URLPattern(input, baseURL, options) or new URLPattern(input, options).
-weburl::Expected<weburl::UrlPattern> construct(const Json& args) {
+weburl::Result<weburl::UrlPattern> construct(const Json& args) {
     if (!args.is_array()) throw BadLine{"\"pattern\" must be an array of constructor arguments"};
     const Json* first = argument(args, 0);
     const weburl::UrlPatternInput input = first ? to_input(*first) : weburl::UrlPatternInit{};

@@ -55,14 +55,14 @@ std::optional<std::size_t> match_one(std::u32string_view p, std::size_t pi, char
 
 }  // namespace
 
-Expected<Glob> Glob::create(std::string_view pattern) {
+Result<Glob> Glob::create(std::string_view pattern) {
     const std::u32string p = to_code_points(pattern);
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i] != U'[') continue;
         const auto end = class_end(p, i);
         if (!end)
-            return Error{"unclosed character class in glob pattern \"" + std::string(pattern) +
-                         "\""};
+            return Failure{"unclosed character class in glob pattern \"" + std::string(pattern) +
+                           "\""};
         i = *end - 1;
     }
     return Glob(std::string(pattern));

@@ -45,10 +45,10 @@ bool is_forbidden_domain_code_point(unsigned char c) {
     return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
-Error forbidden(unsigned char c) {
+Failure forbidden(unsigned char c) {
     std::array<char, 8> hex{};
     std::snprintf(hex.data(), hex.size(), "%04X", static_cast<unsigned>(c));
-    return Error{std::string("invalid host: forbidden code point U+") + hex.data()};
+    return Failure{std::string("invalid host: forbidden code point U+") + hex.data()};
 }
 
 // ---- IPv4 ----
@@ -116,25 +116,25 @@ std::string serialize_ipv4(std::uint32_t address) {
     return out;
 }
 
-Expected<std::string> parse_ipv4(std::string_view input) {
+Result<std::string> parse_ipv4(std::string_view input) {
     std::vector<std::string_view> parts = split_on_dots(input);
     if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-    if (parts.size() > 4) return Error{"invalid IPv4 address: more than four parts"};
+    if (parts.size() > 4) return Failure{"invalid IPv4 address: more than four parts"};
     std::vector<std::uint64_t> numbers;
     for (std::string_view part : parts) {
         const std::optional<std::uint64_t> n = parse_ipv4_number(part);
         if (!n)
-            return Error{"invalid IPv4 address: the part \"" + std::string(part) +
-                         "\" is not a number"};
+            return Failure{"invalid IPv4 address: the part \"" + std::string(part) +
+                           "\" is not a number"};
         numbers.push_back(*n);
     }
     for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
         if (numbers[i] > 255)
-            return Error{"invalid IPv4 address: a part other than the last is above 255"};
+            return Failure{"invalid IPv4 address: a part other than the last is above 255"};
     }
     const std::size_t free_bytes = 5 - numbers.size();
     if (numbers.back() >= (std::uint64_t{1} << (8 * free_bytes))) {
-        return Error{"invalid IPv4 address: the last part is out of range"};
+        return Failure{"invalid IPv4 address: the last part is out of range"};
     }
     std::uint64_t address = numbers.back();
     for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
@@ -152,13 +152,13 @@ int hex_digit(int c) {
     return -1;
 }
 
-Error ipv6_error(std::string_view why) {
-    return Error{"invalid IPv6 address: " + std::string(why)};
+Failure ipv6_error(std::string_view why) {
+    return Failure{"invalid IPv6 address: " + std::string(why)};
 }
 
 // The embedded IPv4 part at the end of an IPv6 address, from `p`; fills two pieces.
-std::optional<Error> parse_embedded_ipv4(std::string_view in, std::size_t p, Ipv6& address,
-                                         std::size_t& piece) {
+Result<> parse_embedded_ipv4(std::string_view in, std::size_t p, Ipv6& address,
+                             std::size_t& piece) {
     const auto at = [&](std::size_t i) -> int {
         return i < in.size() ? static_cast<unsigned char>(in[i]) : -1;
     };
@@ -184,10 +184,10 @@ std::optional<Error> parse_embedded_ipv4(std::string_view in, std::size_t p, Ipv
         if (numbers_seen == 2 || numbers_seen == 4) ++piece;
     }
     if (numbers_seen != 4) return ipv6_error("embedded IPv4 address with fewer than four parts");
-    return std::nullopt;
+    return {};
 }
 
-Expected<Ipv6> parse_ipv6(std::string_view in) {
+Result<Ipv6> parse_ipv6(std::string_view in) {
     Ipv6 address{};
     std::size_t piece = 0;
     std::optional<std::size_t> compress;
@@ -217,7 +217,9 @@ Expected<Ipv6> parse_ipv6(std::string_view in) {
         }
         if (at(p) == '.') {
             if (length == 0) return ipv6_error("embedded IPv4 address without a first part");
-            if (auto error = parse_embedded_ipv4(in, p - length, address, piece)) return *error;
+            if (auto embedded = parse_embedded_ipv4(in, p - length, address, piece); !embedded) {
+                return embedded.error();
+            }
             break;
         }
         if (at(p) == ':') {
@@ -275,7 +277,7 @@ std::string serialize_ipv6(const Ipv6& address) {
 
 // ---- opaque hosts and domains ----
 
-Expected<std::string> parse_opaque_host(std::string_view input) {
+Result<std::string> parse_opaque_host(std::string_view input) {
     for (char c : input) {
         if (is_forbidden_host_code_point(static_cast<unsigned char>(c)))
             return forbidden(static_cast<unsigned char>(c));
@@ -287,9 +289,9 @@ Expected<std::string> parse_opaque_host(std::string_view input) {
     return out;
 }
 
-Expected<std::string> parse_domain(std::string_view input) {
+Result<std::string> parse_domain(std::string_view input) {
     const std::string domain = detail::to_valid_utf8(percent_decode(input));
-    Expected<std::string> ascii = detail::domain_to_ascii(domain);
+    Result<std::string> ascii = detail::domain_to_ascii(domain);
     if (!ascii) return ascii;
     for (char c : *ascii) {
         if (is_forbidden_domain_code_point(static_cast<unsigned char>(c)))
@@ -301,7 +303,7 @@ Expected<std::string> parse_domain(std::string_view input) {
 
 }  // namespace
 
-Expected<std::string> parse_host(std::string_view input, bool is_opaque) {
+Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     std::string valid;
     if (!detail::is_valid_utf8(input)) {
         valid = detail::to_valid_utf8(input);
@@ -309,12 +311,12 @@ Expected<std::string> parse_host(std::string_view input, bool is_opaque) {
     }
     if (!input.empty() && input.front() == '[') {
         if (input.size() < 2 || input.back() != ']') return ipv6_error("missing \"]\"");
-        Expected<Ipv6> address = parse_ipv6(input.substr(1, input.size() - 2));
+        Result<Ipv6> address = parse_ipv6(input.substr(1, input.size() - 2));
         if (!address) return address.error();
         return serialize_ipv6(*address);
     }
     if (is_opaque) return parse_opaque_host(input);
-    if (input.empty()) return Error{"invalid host: empty host"};
+    if (input.empty()) return Failure{"invalid host: empty host"};
     return parse_domain(input);
 }
 

@@ -187,12 +187,12 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
     return out;
 }
 
-Expected<std::string> fail(std::string_view label, std::string_view why) {
-    return Error{"invalid host: domain to ASCII failed for the label \"" + std::string(label) +
-                 "\" (" + std::string(why) + ")"};
+Result<std::string> fail(std::string_view label, std::string_view why) {
+    return Failure{"invalid host: domain to ASCII failed for the label \"" + std::string(label) +
+                   "\" (" + std::string(why) + ")"};
 }
 
-Expected<std::string> punycode_label_to_ascii(const std::string& label) {
+Result<std::string> punycode_label_to_ascii(const std::string& label) {
     if (label.size() > kMaxPunycodeLabel) return fail(label, "label too long");
     const std::optional<std::u32string> decoded =
         punycode_decode(std::string_view(label).substr(4));
@@ -209,11 +209,10 @@ Expected<std::string> punycode_label_to_ascii(const std::string& label) {
     return label;
 }
 
-Expected<std::string> label_to_ascii(std::string_view label) {
+Result<std::string> label_to_ascii(std::string_view label) {
     if (is_ascii(label)) {
         std::string lower = ascii_lowercase(label);
-        return starts_with_xn(lower) ? punycode_label_to_ascii(lower)
-                                     : Expected<std::string>(lower);
+        return starts_with_xn(lower) ? punycode_label_to_ascii(lower) : Result<std::string>(lower);
     }
     if (label.size() > kMaxUnicodeLabel) return fail(label.substr(0, 64), "label too long");
     const PlatformResult result = platform_to_ascii(label);
@@ -240,7 +239,7 @@ std::string map_full_stops(std::string_view domain) {
 
 }  // namespace
 
-Expected<std::string> domain_to_ascii(std::string_view domain) {
+Result<std::string> domain_to_ascii(std::string_view domain) {
     std::string result;
     if (is_ascii(domain) && !has_punycode_label(domain)) {
         result = ascii_lowercase(domain);
@@ -250,7 +249,7 @@ Expected<std::string> domain_to_ascii(std::string_view domain) {
         while (true) {
             const std::size_t dot = mapped.find('.', start);
             const std::string_view label = std::string_view(mapped).substr(start, dot - start);
-            Expected<std::string> ascii = label_to_ascii(label);
+            Result<std::string> ascii = label_to_ascii(label);
             if (!ascii) return ascii.error();
             result += *ascii;
             if (dot == std::string::npos) break;
@@ -258,7 +257,7 @@ Expected<std::string> domain_to_ascii(std::string_view domain) {
             start = dot + 1;
         }
     }
-    if (result.empty()) return Error{"invalid host: the domain is empty after domain to ASCII"};
+    if (result.empty()) return Failure{"invalid host: the domain is empty after domain to ASCII"};
     return result;
 }
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "weburl/expected.h"
+#include "weburl/result.h"
 
 namespace weburl::detail {
 
 // `domain` is valid UTF-8, already percent-decoded. The result is lower-case ASCII; checking it
 // for forbidden domain code points is the host parser's step.
-Expected<std::string> domain_to_ascii(std::string_view domain);
+Result<std::string> domain_to_ascii(std::string_view domain);
 
 }  // namespace weburl::detail

@@ -104,16 +104,16 @@ class Parser {
           state_(override.value_or(ParserState::SchemeStart)),
           special_(url.is_special()) {}
 
-    std::optional<Error> run() {
+    Result<> run() {
         const auto size = static_cast<std::ptrdiff_t>(input_.size());
         while (true) {
             c_ = pointer_ >= 0 && pointer_ < size
                      ? static_cast<unsigned char>(input_[static_cast<std::size_t>(pointer_)])
                      : kEof;
             const Step step = dispatch();
-            if (step == Step::Fail) return Error{error_};
-            if (step == Step::Return) return std::nullopt;
-            if (pointer_ >= size) return std::nullopt;
+            if (step == Step::Fail) return Failure{error_};
+            if (step == Step::Return) return {};
+            if (pointer_ >= size) return {};
             ++pointer_;
         }
     }
@@ -408,7 +408,7 @@ class Parser {
             if (buffer_.empty()) return fail("missing host before the port");
             if (override_ == ParserState::Hostname)
                 return fail("invalid host: a hostname has no port");
-            Expected<std::string> host = parse_host(buffer_, !special());
+            Result<std::string> host = parse_host(buffer_, !special());
             if (!host) return fail(host.error().description);
             url_.host = std::move(*host);
             buffer_.clear();
@@ -421,7 +421,7 @@ class Parser {
             if (override_ && buffer_.empty() && (url_.includes_credentials() || url_.port)) {
                 return fail("missing host: the URL has credentials or a port");
             }
-            Expected<std::string> host = parse_host(buffer_, !special());
+            Result<std::string> host = parse_host(buffer_, !special());
             if (!host) return fail(host.error().description);
             url_.host = std::move(*host);
             buffer_.clear();
@@ -530,7 +530,7 @@ class Parser {
             state_ = ParserState::PathStart;
             return Step::Next;
         }
-        Expected<std::string> host = parse_host(buffer_, !special());
+        Result<std::string> host = parse_host(buffer_, !special());
         if (!host) return fail(host.error().description);
         if (*host == "localhost") host->clear();
         url_.host = std::move(*host);
@@ -660,21 +660,20 @@ class Parser {
 
 }  // namespace
 
-Expected<Url> parse(std::string_view input, const Url* base) {
+Result<Url> parse(std::string_view input, const Url* base) {
     Url url;
     Parser parser(preprocess(input, true), url, base, std::nullopt);
-    if (std::optional<Error> error = parser.run()) return *std::move(error);
+    if (Result<> ran = parser.run(); !ran) return ran.error();
     return url;
 }
 
-Expected<Url> parse(std::string_view input, std::string_view base) {
-    Expected<Url> base_url = parse(base);
-    if (!base_url) return Error{"invalid base URL: " + base_url.error().description};
+Result<Url> parse(std::string_view input, std::string_view base) {
+    Result<Url> base_url = parse(base);
+    if (!base_url) return Failure{"invalid base URL: " + base_url.error().description};
     return parse(input, &*base_url);
 }
 
-std::optional<Error> parse_with_override(std::string_view input, Url& url,
-                                         ParserState state_override) {
+Result<> parse_with_override(std::string_view input, Url& url, ParserState state_override) {
     Parser parser(preprocess(input, false), url, nullptr, state_override);
     return parser.run();
 }

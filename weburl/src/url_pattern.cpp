@@ -187,22 +187,22 @@ bool match_component(const Component& component, const std::string& input,
 
 }  // namespace
 
-Expected<UrlPattern> UrlPattern::create(const UrlPatternInput& input,
-                                        std::optional<std::string_view> base_url,
-                                        UrlPatternOptions options) {
+Result<UrlPattern> UrlPattern::create(const UrlPatternInput& input,
+                                      std::optional<std::string_view> base_url,
+                                      UrlPatternOptions options) {
     try {
         return UrlPattern(compile(process_pattern_input(input, base_url), options));
     } catch (const PatternError& e) {
-        return Error{e.message};
+        return Failure{e.message};
     } catch (const std::bad_alloc&) {
-        return Error{"out of memory while building the pattern"};
+        return Failure{"out of memory while building the pattern"};
     }
 }
 
-Expected<std::optional<UrlPatternResult>> UrlPattern::exec(
+Result<std::optional<UrlPatternResult>> UrlPattern::exec(
     const UrlPatternInput& input, std::optional<std::string_view> base_url) const {
     if (std::holds_alternative<UrlPatternInit>(input) && base_url)
-        return Error{"a base URL cannot be given with a dictionary input"};
+        return Failure{"a base URL cannot be given with a dictionary input"};
     UrlPatternResult result;
     const auto values = exec_values(input, base_url, result.inputs);
     if (!values) return std::optional<UrlPatternResult>();

@@ -87,7 +87,7 @@ std::string canonicalize_hostname(std::string_view value) {
     // check: outside brackets the hostname state fails on it, inside it belongs to an IPv6 address.
     if (value.find_first_of("/?#\\") != std::string_view::npos) fail("hostname", value);
     Url url = dummy_url();
-    if (parse_with_override(value, url, ParserState::Hostname)) fail("hostname", value);
+    if (!parse_with_override(value, url, ParserState::Hostname)) fail("hostname", value);
     return url.host.value_or("");
 }
 
@@ -112,7 +112,7 @@ std::string canonicalize_port(std::string_view value, std::optional<std::string_
     // protocol "443" stays "443" (an https dummy would turn it into the empty port).
     Url url;
     if (protocol) url.scheme = std::string(*protocol);
-    if (parse_with_override(value, url, ParserState::Port)) fail("port", value);
+    if (!parse_with_override(value, url, ParserState::Port)) fail("port", value);
     return url.port_string();
 }
 
@@ -122,7 +122,7 @@ std::string canonicalize_pathname(std::string_view value) {
     const std::string modified = (leading_slash ? "" : "/-") + std::string(value);
     Url url = dummy_url();
     url.path.clear();
-    if (parse_with_override(modified, url, ParserState::PathStart)) fail("pathname", value);
+    if (!parse_with_override(modified, url, ParserState::PathStart)) fail("pathname", value);
     std::string result = url.pathname();
     if (!leading_slash) result = result.size() >= 2 ? result.substr(2) : std::string();
     return result;
@@ -138,7 +138,7 @@ std::string canonicalize_search(std::string_view value) {
     if (value.empty()) return {};
     Url url = dummy_url();
     url.query = std::string();
-    if (parse_with_override(value, url, ParserState::Query)) fail("search", value);
+    if (!parse_with_override(value, url, ParserState::Query)) fail("search", value);
     return url.query.value_or("");
 }
 
@@ -146,7 +146,7 @@ std::string canonicalize_hash(std::string_view value) {
     if (value.empty()) return {};
     Url url = dummy_url();
     url.fragment = std::string();
-    if (parse_with_override(value, url, ParserState::Fragment)) fail("hash", value);
+    if (!parse_with_override(value, url, ParserState::Fragment)) fail("hash", value);
     return url.fragment.value_or("");
 }
 

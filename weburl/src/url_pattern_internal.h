@@ -18,7 +18,7 @@ class RE2;
 namespace weburl::pattern {
 
 // What the URL Pattern Standard calls "throw a TypeError". It never leaves weburl: the public
-// entry points turn it into an Error value.
+// entry points turn it into a Failure.
 struct PatternError {
     std::string message;
 };

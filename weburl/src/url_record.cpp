@@ -79,7 +79,7 @@ std::string Url::serialize(bool exclude_fragment) const {
 std::string Url::origin() const {
     if (scheme == "blob") {
         // The origin of a blob URL is the one of the URL in its path, for http(s) and file.
-        Expected<Url> inner = parse(pathname());
+        Result<Url> inner = parse(pathname());
         if (inner &&
             (inner->scheme == "http" || inner->scheme == "https" || inner->scheme == "file")) {
             return inner->origin();

@@ -25,9 +25,9 @@ std::string with_code(std::string_view what, std::uint32_t code) {
 
 std::string word_failure(const shell::Failure& failure) {
     using Kind = shell::FailureKind;
+    if (failure.worded) return failure.description;
     switch (failure.kind) {
         case Kind::Failed:
-        case Kind::Worded:
             return failure.description;
         case Kind::NoDisplay:
             return "GTK ne peut pas s'initialiser: aucun affichage utilisable (DISPLAY)";

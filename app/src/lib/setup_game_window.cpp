@@ -12,8 +12,8 @@ shell::Result<> setup_game_window(shell::App& app, std::string_view game_host) {
         "https://" + std::string(game_host) + "/launcher.php?client=native";
     auto url = weburl::parse(game_url);
     if (!url) {
-        return shell::Failure{shell::FailureKind::Worded,
-                              std::string(BAD_GAME_URL) + ": " + url.error().description};
+        return shell::Failure::already_worded(std::string(BAD_GAME_URL) + ": " +
+                                              url.error().description);
     }
 
     auto window =

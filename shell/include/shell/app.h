@@ -23,7 +23,7 @@ class App;
 
 // Runs once on the main thread when the event loop is ready; a failure stops the application.
 // The platform reports it after "Failed to setup app: error encountered during setup hook: ",
-// unless its kind is FailureKind::Worded (the hook's own message, reported as it stands).
+// unless it is already worded (the hook's own message, reported as it stands).
 using SetupHook = std::function<Result<>(App& app)>;
 
 // How the client words a failure for the player; used where the platform must report one itself

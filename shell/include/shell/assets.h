@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/local_requester.h"
+#include "shell/result.h"
 
 namespace shell {
 
@@ -55,15 +56,17 @@ struct HttpResponse {
     std::string body;
 };
 
-// A source of 64-bit nonces; the default draws from the system's cryptographic source.
-using NonceSource = std::function<std::uint64_t()>;
+// A source of 64-bit nonces; the default draws from the system's cryptographic source, and fails
+// when that source does.
+using NonceSource = std::function<Result<std::uint64_t>()>;
 NonceSource system_nonce_source();
 
 // The policy sent with a local page: each nonce placeholder in `page` is replaced by a fresh nonce
 // of its own, and script-src and style-src receive 'self' (when missing), those nonces and the
-// hashes of their kind. A directive that receives nothing stays as written.
-std::string amend_policy(std::string_view policy, const std::vector<PolicyHash>& hashes,
-                         std::string& page, const NonceSource& nonces);
+// hashes of their kind. A directive that receives nothing stays as written. Fails when a nonce
+// cannot be drawn (`page` is then partly amended and must not be served).
+Result<std::string> amend_policy(std::string_view policy, const std::vector<PolicyHash>& hashes,
+                                 std::string& page, const NonceSource& nonces);
 
 // Request path to asset key: "/" gives "/index.html"; percent-decoded; one trailing "/" ignored.
 std::string asset_key_for_path(std::string_view request_path);

@@ -9,14 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "shell/result.h"
+
 namespace shell {
 
 // Name of the global object the core script defines; the other scripts extend it.
 inline constexpr std::string_view PAGE_API_GLOBAL = "__OSTRELIA__";
 
 // core, opener, process: the order in which they must run. The executable stores them compressed:
-// every call decodes them anew, so callers keep the result.
-std::array<std::string, 3> page_api_scripts();
+// every call decodes them anew, so callers keep the result. Fails only in a broken executable.
+Result<std::array<std::string, 3>> page_api_scripts();
 
 // For a back end without a web-process extension (WebView2): the script, run before every other
 // in each document, that defines window.__OSTRELIA_IPC__ over the engine's web-message channel.

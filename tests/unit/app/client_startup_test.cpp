@@ -108,7 +108,7 @@ TEST(WordFailure, EachKind) {
     const Failure searched_too = failure_with(Kind::EngineModuleMissing, "../lib/x", 0, "m.so");
     const std::pair<Failure, const char*> cases[] = {
         {Failure{"service opener: no table"}, "service opener: no table"},
-        {Failure{Kind::Worded, "URL du jeu invalide: x"}, "URL du jeu invalide: x"},
+        {Failure::already_worded("URL du jeu invalide: x"), "URL du jeu invalide: x"},
         {Failure{Kind::NoDisplay, "GTK: no usable display (DISPLAY)"},
          "GTK ne peut pas s'initialiser: aucun affichage utilisable (DISPLAY)"},
         {Failure{Kind::ExecutableFolderUnknown}, "le dossier de l'exécutable est inconnu"},

@@ -118,9 +118,7 @@ TEST(App, SetupHookErrorsArePrefixed) {
 TEST(App, SetupHookErrorsReportedAsIsKeepTheirText) {
     FakeBackendState state;
     AppBuilder builder;
-    builder.setup([](App&) -> Result<> {
-        return Failure{FailureKind::Worded, "own message: why"};
-    });
+    builder.setup([](App&) -> Result<> { return Failure::already_worded("own message: why"); });
     auto app = builder.build(ClientContext{}, fake_backend_factory(state));
     ASSERT_TRUE(app);
     auto status = (*app)->run();

@@ -130,7 +130,7 @@ TEST(OpenerScripts, InterceptionOnlyWhenAskedFor) {
 }
 
 TEST(PageApiScripts, CoreThenOpenerThenProcess) {
-    const auto scripts = shell::page_api_scripts();
+    const auto scripts = *shell::page_api_scripts();
     EXPECT_NE(scripts[0].find("Object.defineProperty(window, '__OSTRELIA__'"), std::string::npos);
     EXPECT_NE(scripts[1].find("plugin:opener|reveal_item_in_dir"), std::string::npos);
     EXPECT_NE(scripts[2].find("plugin:process|restart"), std::string::npos);

@@ -23,7 +23,7 @@ struct Case {
 void check_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("input \"") + c.input + "\", base " + (c.base ? c.base : "none"));
-        const weburl::Expected<Url> url =
+        const weburl::Result<Url> url =
             c.base ? weburl::parse(c.input, std::string_view(c.base)) : weburl::parse(c.input);
         if (c.href == nullptr) {
             EXPECT_FALSE(url.has_value()) << "parsed as " << url->href();
@@ -35,14 +35,14 @@ void check_cases(const std::vector<Case>& cases) {
         ASSERT_TRUE(url.has_value()) << url.error().description;
         EXPECT_EQ(url->href(), c.href);
         // The serialization parses back to the same record.
-        const weburl::Expected<Url> again = weburl::parse(url->href());
+        const weburl::Result<Url> again = weburl::parse(url->href());
         ASSERT_TRUE(again.has_value()) << again.error().description;
         EXPECT_EQ(*again, *url);
     }
 }
 
 Url must_parse(std::string_view input) {
-    weburl::Expected<Url> url = weburl::parse(input);
+    weburl::Result<Url> url = weburl::parse(input);
     EXPECT_TRUE(url.has_value()) << input << ": " << (url ? "" : url.error().description);
     return url ? *url : Url{};
 }
@@ -372,7 +372,7 @@ TEST(UrlParser, BaseResolution) {
         {"https:x", "http://h/a/b", "https://x/"},
         {"g", nullptr, nullptr},
     });
-    const weburl::Expected<Url> bad_base = weburl::parse("g", std::string_view("no base"));
+    const weburl::Result<Url> bad_base = weburl::parse("g", std::string_view("no base"));
     ASSERT_FALSE(bad_base.has_value());
     EXPECT_EQ(bad_base.error().description, "invalid base URL: relative URL without a base URL");
 }
@@ -456,7 +456,7 @@ TEST(UrlParser, ForbiddenHostCodePoints) {
         {"sc://a b/", "invalid host: forbidden code point U+0020"},
     };
     for (const Forbidden& c : cases) {
-        const weburl::Expected<Url> url = weburl::parse(c.input);
+        const weburl::Result<Url> url = weburl::parse(c.input);
         ASSERT_FALSE(url.has_value()) << c.input;
         EXPECT_EQ(url.error().description, c.description) << c.input;
     }
@@ -491,7 +491,7 @@ TEST(UrlParser, FailuresDescribeWhatFailed) {
          "invalid host: domain to ASCII failed for the label \"xn--ab!c\" (invalid Punycode)"},
     };
     for (const Failure& c : cases) {
-        const weburl::Expected<Url> url = weburl::parse(c.input);
+        const weburl::Result<Url> url = weburl::parse(c.input);
         ASSERT_FALSE(url.has_value()) << c.input;
         EXPECT_EQ(url.error().description, c.description) << c.input;
     }
@@ -522,7 +522,7 @@ TEST(UrlParser, InputCleanupAndInvalidUtf8) {
                     input += *p;
                 }
             }
-            const weburl::Expected<Url> url = weburl::parse(input, std::string_view("http://b/c"));
+            const weburl::Result<Url> url = weburl::parse(input, std::string_view("http://b/c"));
             if (url) {
                 EXPECT_TRUE(weburl::parse(url->href()).has_value()) << url->href();
             }
@@ -575,9 +575,9 @@ TEST(UrlParser, HostParserDirectly) {
 Url after_override(std::string_view start, std::string_view input, ParserState state,
                    bool expect_failure = false) {
     Url url = must_parse(start);
-    const std::optional<weburl::Error> error = weburl::parse_with_override(input, url, state);
-    EXPECT_EQ(error.has_value(), expect_failure)
-        << input << (error ? ": " + error->description : "");
+    const weburl::Result<> parsed = weburl::parse_with_override(input, url, state);
+    EXPECT_EQ(!parsed, expect_failure)
+        << input << (parsed ? "" : ": " + parsed.error().description);
     return url;
 }
 
@@ -626,32 +626,32 @@ TEST(UrlParserOverride, HostnameHostAndPort) {
 TEST(UrlParserOverride, PathQueryFragmentAndOpaquePath) {
     Url url = must_parse("http://h/old?q#f");
     url.path.clear();
-    EXPECT_FALSE(weburl::parse_with_override("a/./b/..//c?d#e", url, ParserState::PathStart));
+    EXPECT_TRUE(weburl::parse_with_override("a/./b/..//c?d#e", url, ParserState::PathStart));
     EXPECT_EQ(url.href(), "http://h/a//c%3Fd%23e?q#f");
 
     Url non_special = must_parse("sc:/old");
     non_special.path.clear();
-    EXPECT_FALSE(weburl::parse_with_override("", non_special, ParserState::PathStart));
+    EXPECT_TRUE(weburl::parse_with_override("", non_special, ParserState::PathStart));
     EXPECT_EQ(non_special.pathname(), "/");
 
     url.query = "";
-    EXPECT_FALSE(weburl::parse_with_override("a b#c'", url, ParserState::Query));
+    EXPECT_TRUE(weburl::parse_with_override("a b#c'", url, ParserState::Query));
     EXPECT_EQ(url.search(), "?a%20b%23c%27");
 
     url.fragment = "";
-    EXPECT_FALSE(weburl::parse_with_override("a b`#", url, ParserState::Fragment));
+    EXPECT_TRUE(weburl::parse_with_override("a b`#", url, ParserState::Fragment));
     EXPECT_EQ(url.hash(), "#a%20b%60#");
 
     Url opaque;
     opaque.scheme = "fake";
     opaque.has_opaque_path = true;
-    EXPECT_FALSE(weburl::parse_with_override("a b\x01é", opaque, ParserState::OpaquePath));
+    EXPECT_TRUE(weburl::parse_with_override("a b\x01é", opaque, ParserState::OpaquePath));
     EXPECT_EQ(opaque.pathname(), "a b%01%C3%A9");
 
     // Tabs and newlines go, but leading and trailing spaces stay under a state override.
     Url spaced = must_parse("http://h/");
     spaced.query = "";
-    EXPECT_FALSE(weburl::parse_with_override(" a\tb\n ", spaced, ParserState::Query));
+    EXPECT_TRUE(weburl::parse_with_override(" a\tb\n ", spaced, ParserState::Query));
     EXPECT_EQ(*spaced.query, "%20ab%20");
 }
 

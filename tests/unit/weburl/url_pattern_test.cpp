@@ -41,8 +41,8 @@ std::map<std::string, std::string> components(const UrlPattern& p) {
             {"search", p.search()},     {"hash", p.hash()}};
 }
 
-weburl::Expected<UrlPattern> make(const UrlPatternInput& input, const char* base = nullptr,
-                                  bool ignore_case = false) {
+weburl::Result<UrlPattern> make(const UrlPatternInput& input, const char* base = nullptr,
+                                bool ignore_case = false) {
     return UrlPattern::create(input, base ? std::optional<std::string_view>(base) : std::nullopt,
                               weburl::UrlPatternOptions{ignore_case});
 }

@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "weburl/expected.h"
+#include "weburl/result.h"
 
 namespace weburl {
 
 class Glob {
   public:
     // A pattern whose class is not closed is an error.
-    static Expected<Glob> create(std::string_view pattern);
+    static Result<Glob> create(std::string_view pattern);
     bool matches(std::string_view label) const;
     const std::string& pattern() const { return pattern_; }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "weburl/expected.h"
+#include "weburl/result.h"
 
 namespace weburl {
 
@@ -74,15 +74,14 @@ enum class ParserState {
 };
 
 // The API URL parser: the basic URL parser with an optional base URL.
-Expected<Url> parse(std::string_view input, const Url* base = nullptr);
+Result<Url> parse(std::string_view input, const Url* base = nullptr);
 // Parses `base` first; a base that does not parse is a failure.
-Expected<Url> parse(std::string_view input, std::string_view base);
+Result<Url> parse(std::string_view input, std::string_view base);
 
 // The basic URL parser with `url` and a state override, as the URL API setters and URL Pattern
-// canonicalization run it. An Error when the standard returns failure; `url` may then be partly
+// canonicalization run it. A Failure when the standard returns failure; `url` may then be partly
 // changed, as in the standard.
-std::optional<Error> parse_with_override(std::string_view input, Url& url,
-                                         ParserState state_override);
+Result<> parse_with_override(std::string_view input, Url& url, ParserState state_override);
 
 // The standard's "set the username" and "set the password" (they percent-encode with the userinfo
 // set), as the URL API's setters run them once cannot_have_username_password_port() is false and as
@@ -111,6 +110,6 @@ std::string percent_encode(std::string_view input, EncodeSet set, bool space_as_
 std::string percent_decode(std::string_view input);
 
 // The host parser: domain to ASCII (UTS #46), IPv4, IPv6, opaque hosts. Gives the serialized host.
-Expected<std::string> parse_host(std::string_view input, bool is_opaque);
+Result<std::string> parse_host(std::string_view input, bool is_opaque);
 
 }  // namespace weburl

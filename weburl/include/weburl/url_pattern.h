@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "weburl/expected.h"
+#include "weburl/result.h"
 
 namespace weburl {
 
@@ -40,13 +40,13 @@ struct UrlPatternResult {
 class UrlPattern {
   public:
     // new URLPattern(input, baseURL?, options?). A base URL with a dictionary input is an error.
-    static Expected<UrlPattern> create(const UrlPatternInput& input,
-                                       std::optional<std::string_view> base_url = std::nullopt,
-                                       UrlPatternOptions options = {});
+    static Result<UrlPattern> create(const UrlPatternInput& input,
+                                     std::optional<std::string_view> base_url = std::nullopt,
+                                     UrlPatternOptions options = {});
 
-    // exec(input, baseURL?): no value when the input does not match; an Error when it cannot be
+    // exec(input, baseURL?): no value when the input does not match; a Failure when it cannot be
     // used (a base URL with a dictionary input).
-    Expected<std::optional<UrlPatternResult>> exec(
+    Result<std::optional<UrlPatternResult>> exec(
         const UrlPatternInput& input,
         std::optional<std::string_view> base_url = std::nullopt) const;
     // test(input, baseURL?): false also when exec would fail.

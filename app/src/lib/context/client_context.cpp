@@ -22,13 +22,17 @@ shell::Result<shell::ClientContext> build_client_context() {
     if (!package) return package.error();
     context.package = std::move(*package);
     context.assets = embedded_assets();
-    context.default_window_icon = default_window_icon();
+    auto icon = default_window_icon();
+    if (!icon) return icon.error();
+    context.default_window_icon = std::move(*icon);
     context.default_window_look = window_look(context.assets, context.config.version);
     auto access = build_access_tables(GAME_HOST, MAIN_WINDOW_LABEL);
     if (!access) return access.error();
     context.access = std::move(*access);
     context.catalogue = permission_catalogue();
-    context.page_api_scripts = shell::page_api_scripts();
+    auto scripts = shell::page_api_scripts();
+    if (!scripts) return scripts.error();
+    context.page_api_scripts = std::move(*scripts);
     context.page_to_native = shell::PageToNativeMode::Direct;
     return context;
 }

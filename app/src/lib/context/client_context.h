@@ -25,7 +25,7 @@ shell::Result<shell::AccessTables> build_access_tables(std::string_view game_hos
 shell::PermissionCatalogue permission_catalogue();
 // The URLs the opener's allow-default-urls allows: mailto:, tel:, http: and https:.
 shell::ServiceScope default_url_scope();
-shell::WindowIcon default_window_icon();
+shell::Result<shell::WindowIcon> default_window_icon();
 // The French page shown in place of a game page that failed, with the emblem (SVG text) inline.
 shell::FailurePage failure_page(std::string_view emblem_svg, std::string_view version);
 // The game's dark blue behind the page until it paints, and that page.

@@ -1,6 +1,5 @@
 // The default window icon: the 32x32 emblem as raw pixels.
 #include <cstdint>
-#include <stdexcept>
 
 #include "client_context.h"
 #include "shell/brotli_stream.h"
@@ -17,13 +16,14 @@ constexpr std::uint32_t kSide = 32;
 
 }  // namespace
 
-shell::WindowIcon default_window_icon() {
+shell::Result<shell::WindowIcon> default_window_icon() {
     const auto pixels = shell::brotli_decompress(kPixelStream);
     // Built in, so a bad stream is a build fault: the context's build fails with it.
     if (!pixels || pixels->size() != kSide * kSide * 4) {
-        throw std::logic_error("the built-in window icon does not decode");
+        return shell::Failure{"the built-in window icon does not decode"};
     }
-    return {kSide, kSide, std::vector<std::uint8_t>(pixels->begin(), pixels->end())};
+    return shell::WindowIcon{kSide, kSide,
+                             std::vector<std::uint8_t>(pixels->begin(), pixels->end())};
 }
 
 }  // namespace ostrelia

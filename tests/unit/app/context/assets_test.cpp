@@ -250,7 +250,7 @@ TEST(PolicyAmendment, Cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string page = c.page;
-        EXPECT_EQ(shell::amend_policy(c.policy, c.hashes, page, counting_nonces(100)),
+        EXPECT_EQ(*shell::amend_policy(c.policy, c.hashes, page, counting_nonces(100)),
                   c.expected_policy);
         EXPECT_EQ(page, c.expected_page);
     }
@@ -273,6 +273,17 @@ TEST(LocalAssetServer, LauncherPageCarriesItsHashAndOneFreshStyleNonce) {
     expected.replace(expected.find(shell::STYLE_NONCE_PLACEHOLDER),
                      shell::STYLE_NONCE_PLACEHOLDER.size(), "1234567890123456789");
     EXPECT_EQ(response.body, expected);
+}
+
+TEST(LocalAssetServer, NoNonceMeansNoPage) {
+    const shell::AssetTable table = ostrelia::embedded_assets();
+    const shell::LocalAssetServer server(table, "default-src 'self'", [] {
+        return shell::Result<std::uint64_t>(shell::Failure{"getrandom failed: no entropy"});
+    });
+    const shell::HttpResponse response = server.serve("/");
+    EXPECT_EQ(response.status, 500);
+    EXPECT_EQ(response.body, "Internal Server Error");
+    EXPECT_EQ(header(response, "Content-Security-Policy"), "<none>");
 }
 
 TEST(LocalAssetServer, SystemNoncesAreFreshAndMatchThePage) {

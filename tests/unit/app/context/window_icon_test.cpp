@@ -42,7 +42,7 @@ std::vector<std::uint8_t> read_bytes(const std::string& path) {
 }
 
 TEST(WindowIcon, Is32By32StraightRgbaWithTransparentCorners) {
-    const shell::WindowIcon icon = ostrelia::default_window_icon();
+    const shell::WindowIcon icon = *ostrelia::default_window_icon();
     EXPECT_EQ(icon.width, 32u);
     EXPECT_EQ(icon.height, 32u);
     ASSERT_EQ(icon.rgba.size(), 4096u);
@@ -54,7 +54,7 @@ TEST(WindowIcon, Is32By32StraightRgbaWithTransparentCorners) {
 }
 
 TEST(WindowIcon, EqualsTheDecoded32By32Images) {
-    const shell::WindowIcon icon = ostrelia::default_window_icon();
+    const shell::WindowIcon icon = *ostrelia::default_window_icon();
     for (const char* path :
          {SOURCE_DIR "/app/icons/group/32x32.png", SOURCE_DIR "/app/icons/32x32.png"}) {
         SCOPED_TRACE(path);
@@ -90,7 +90,7 @@ TEST(IconGroup, MatchesTheSvgAsRenderedNow) {
         bytes.insert(bytes.end(), buffer, buffer + got);
     }
     ASSERT_FALSE(bytes.empty()) << "rsvg-convert gave no image";
-    EXPECT_TRUE(decode_png(bytes).rgba == ostrelia::default_window_icon().rgba)
+    EXPECT_TRUE(decode_png(bytes).rgba == ostrelia::default_window_icon()->rgba)
         << "app/icons are out of date: run scripts/render-icons";
 }
 
