@@ -37,13 +37,13 @@ BookkeptMessage refused(std::string_view message, const std::string& why) {
 BookkeptMessage read_bookkept_message(std::string_view message) {
     const auto parsed = parse_json(message);
     // Text JSON cannot carry whole (a lone surrogate, escaped as such) is refused, never cut.
-    if (parsed.is_discarded()) return refused(message, "malformed page message");
+    if (parsed.is_discarded()) return refused(message, MALFORMED_PAGE_MESSAGE);
     if (!parsed.is_object()) return {};
     const auto id = parsed.find("id");
     if (id == parsed.end() || !id->is_number()) return {};
     const auto text = parsed.find("text");
     if (text == parsed.end() || !text->is_string()) {
-        return {*id, std::nullopt, page_call_reply_text(Failure{"malformed page message"})};
+        return {*id, std::nullopt, page_call_reply_text(Failure{MALFORMED_PAGE_MESSAGE})};
     }
     return {*id, text->get<std::string>(), std::nullopt};
 }

@@ -257,9 +257,11 @@ Commands WindowSession::dialog(const DialogAsked& asked) const {
 // The failure page stands in for the failed address but speaks for none; a document of an
 // opaque origin, or one the engine names no address for, speaks for none either.
 Commands WindowSession::message(const PageMessageArrived& arrived) const {
-    if (arrived.size > MAX_PAGE_MESSAGE_BYTES) {
+    if (arrived.malformed || arrived.size > MAX_PAGE_MESSAGE_BYTES) {
         Command reply = command(Do::Reply);
-        reply.text = page_call_reply_text(Failure{oversized_page_message_error()});
+        reply.text =
+            page_call_reply_text(Failure{arrived.malformed ? std::string(MALFORMED_PAGE_MESSAGE)
+                                                           : oversized_page_message_error()});
         return {reply};
     }
     const bool no_origin = arrived.document.opaque_origin || arrived.document.address.empty() ||
@@ -267,7 +269,7 @@ Commands WindowSession::message(const PageMessageArrived& arrived) const {
     Command call = command(Do::CallPage);
     call.call = PageCallRequest{page_caller(setup_.label, setup_.label,
                                             {arrived.document.address, no_origin}, LOCAL_SCHEME),
-                                arrived.text};
+                                std::string(arrived.text)};
     return {call};
 }
 

@@ -2,10 +2,9 @@
 
 #include <string_view>
 
+#include "engine_facts.h"
 #include "gobject_ptr.h"
 #include "local_origin.h"
-#include "shell/keys.h"
-#include "shell/navigation.h"
 #include "webext_protocol.h"
 #include "window_chrome.h"
 
@@ -66,7 +65,11 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
                      WebKitWebContext* web_context, WebKitSettings* settings,
                      const std::optional<WindowIcon>& icon, const WindowLook& look,
                      PageCallSink& page_calls, WindowEvents events)
-    : spec_(window_spec), page_calls_(page_calls), events_(std::move(events)) {
+    : spec_(window_spec),
+      page_calls_(page_calls),
+      events_(std::move(events)),
+      session_(SessionSetup{spec_.label, spec_.title, spec_.url.serialize(), spec_.on_navigation,
+                            look}) {
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     install_scripts(manager.get(), all_frame_scripts);
     view_ =
@@ -76,24 +79,38 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-    recovery_ = std::make_unique<PageRecovery>(
-        view_, look, spec_.url.serialize(),
-        PageRecovery::Hooks{[this](const std::string& uri) { approved_.insert(uri); },
-                            [this](Failure failure) {
-                                if (events_.engine_failed)
-                                    events_.engine_failed(std::move(failure));
-                            }});
-    prepare_view(view_, look);
-    g_signal_connect(view_, "print", G_CALLBACK(on_print), nullptr);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
+    g_signal_connect(view_, "print", G_CALLBACK(on_print), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+    prepare_view(view_);
+    // WebKitGTK ends a web process that reports a file: address the UI process did not expect,
+    // and a server can make it report one: a redirect of any frame to file:, which the engine
+    // takes up before any hook of ours. Told that any local path may appear in this view, the UI
+    // process lets the web process's own checks refuse such a redirect instead (the web process
+    // reads files of the user anyway: it runs without a sandbox). The view keeps it, for the
+    // process started again after a crash too.
+    webkit_web_view_load_html(view_, "", "file:///");
+
     // The load starts the web process; building and showing the window overlaps its start-up
     // instead of coming before it. The view gets its size long before the first response.
-    load(spec_.url.serialize().c_str());
+    std::optional<Rgb> background;
+    std::optional<Command> sign;
+    for (const Command& command : session_.handle(WindowOpened{})) {
+        if (command.what == Do::SetBackground) background = command.colour;
+        if (command.what == Do::ShowProgressSign) sign = command;
+        carry_out({command});
+    }
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    prepare_window(window_, look);
+    prepare_window(window_, background);
     gtk_window_set_title(GTK_WINDOW(window_), spec_.title.c_str());
-    gtk_container_add(GTK_CONTAINER(window_), with_progress_sign(GTK_WIDGET(view_), look));
+    overlay_ = with_progress_sign(GTK_WIDGET(view_), background,
+                                  sign ? sign->delay : std::chrono::milliseconds{0},
+                                  sign ? sign->size : 0);
+    if (!sign) hide_progress_sign(overlay_);
+    gtk_container_add(GTK_CONTAINER(window_), overlay_);
     set_icon(icon);
 
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -107,23 +124,61 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
 }
 
 WebWindow::~WebWindow() {
-    recovery_.reset();
     if (destroyed_) return;
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
 }
 
-// WebKitGTK ends a web process that reports a file: address the UI process did not expect, and a
-// server can make it report one: a redirect of any frame to file:, which the engine takes up
-// before any hook of ours. Told that any local path may appear in this view, the UI process lets
-// the web process's own checks refuse such a redirect instead (the web process reads files of
-// the user anyway: it runs without a sandbox). The view keeps it for the process started again
-// after a crash.
-void WebWindow::load(const char* uri) {
-    own_loads_.insert(uri);
-    webkit_web_view_load_html(view_, "", "file:///");
-    webkit_web_view_load_uri(view_, uri);
+WebWindow::Outcome WebWindow::tell(const Fact& fact) {
+    return carry_out(session_.handle(fact));
+}
+
+WebWindow::Outcome WebWindow::carry_out(const Commands& commands) {
+    Outcome outcome;
+    for (const Command& command : commands) {
+        switch (command.what) {
+            case Do::Go:
+                outcome.go_on = true;
+                break;
+            case Do::Load:
+                webkit_web_view_load_uri(view_, command.address.c_str());
+                break;
+            case Do::Reload:
+                webkit_web_view_reload(view_);
+                break;
+            case Do::GoBack:
+                webkit_web_view_go_back(view_);
+                break;
+            case Do::ShowFailurePage:
+                outcome.page_replaced = true;
+                webkit_web_view_load_alternate_html(view_, command.markup.c_str(),
+                                                    command.address.c_str(), nullptr);
+                break;
+            case Do::SetBackground:
+                set_view_background(view_, command.colour);
+                break;
+            case Do::HideProgressSign:
+                if (overlay_) hide_progress_sign(overlay_);
+                break;
+            case Do::SetZoom:
+                webkit_web_view_set_zoom_level(view_, command.zoom);
+                break;
+            case Do::EndRun:
+                if (events_.engine_failed && command.failure)
+                    events_.engine_failed(*command.failure);
+                break;
+            // Answered where the fact came from, or nothing to do here.
+            case Do::StopAndKeep:
+            case Do::ShowProgressSign:
+            case Do::Deny:
+            case Do::ShowDialog:
+            case Do::CallPage:
+            case Do::Reply:
+                break;
+        }
+    }
+    return outcome;
 }
 
 std::uint64_t WebWindow::page_id() const {
@@ -209,34 +264,21 @@ gboolean WebWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
     return FALSE;
 }
 
-// A target the window loads itself (one a page of its own origin asked to open) is the main
-// document's request; any other is known by its referrer, where it has one.
+// The requester of a main-frame request is known by its referrer, where it has one.
 bool WebWindow::decide_main_frame_navigation(const protocol::GateQuestion& question) {
     NavigationRequest request;
     request.kind = NavigationKind::MainFrameRequest;
     request.target = question.url;
     request.frame = NavigationFrame::Main;
-    if (own_loads_.erase(question.url) > 0) {
-        request.requester_origin =
-            committed_uri_.empty() ? std::string() : origin_of(committed_uri_);
-    } else {
-        request.requester_origin =
-            question.referrer.empty() ? std::string() : origin_of(question.referrer);
-        request.foreign_frame_acted = question.foreign_frame_acted;
-    }
-    return answer(request) == NavigationAnswer::Load;
+    request.requester_origin =
+        question.referrer.empty() ? std::string() : origin_of(question.referrer);
+    request.foreign_frame_acted = question.foreign_frame_acted;
+    return decide(request);
 }
 
-NavigationAnswer WebWindow::answer(NavigationRequest& request) {
-    if (destroyed_) return NavigationAnswer::Stop;
-    request.main_origin = committed_uri_.empty() ? std::string() : origin_of(committed_uri_);
-    const NavigationAnswer answer = answer_navigation(request, spec_.on_navigation);
-    // The response lock below lets through the main-frame documents let through here.
-    const bool may_be_main_frame = request.frame != NavigationFrame::Sub &&
-                                   request.kind != NavigationKind::SubFrame &&
-                                   request.kind != NavigationKind::OpenWindow;
-    if (answer == NavigationAnswer::Load && may_be_main_frame) approved_.emplace(request.target);
-    return answer;
+bool WebWindow::decide(const NavigationRequest& request) {
+    if (destroyed_) return false;
+    return tell(NavigationAsked{request}).go_on;
 }
 
 // The web engine does not say here which frame navigates. A new main-frame request is decided by
@@ -262,8 +304,7 @@ bool WebWindow::decide_navigation_action(WebKitNavigationAction* action) {
         request.kind =
             shown_without_request(uri) ? NavigationKind::WithoutRequest : NavigationKind::SubFrame;
     }
-    const NavigationAnswer answer_given = answer(request);
-    return answer_given == NavigationAnswer::Load || answer_given == NavigationAnswer::LoadInFrame;
+    return decide(request);
 }
 
 // The engine does not say which frame asked for a window: the requester is known by its
@@ -278,7 +319,7 @@ void WebWindow::decide_new_window(WebKitNavigationAction* action) {
     request.kind = NavigationKind::OpenWindow;
     request.target = uri;
     request.requester_origin = referrer ? origin_of(referrer) : std::string();
-    if (answer(request) == NavigationAnswer::ShowInWindow) load(uri);
+    decide(request);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -303,17 +344,20 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
             return TRUE;
         }
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-            // A second lock: a main-frame document the gate did not let through is never shown.
-            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-            if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
-                const char* uri = webkit_uri_request_get_uri(
-                    webkit_response_policy_decision_get_request(response));
-                if (!uri || !self->approved_.count(uri) ||
-                    !self->recovery_->accept_response(
-                        webkit_response_policy_decision_get_response(response))) {
-                    webkit_policy_decision_ignore(decision);
-                    return TRUE;
-                }
+            auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
+                return FALSE;
+            const char* uri = webkit_uri_request_get_uri(
+                webkit_response_policy_decision_get_request(response_decision));
+            WebKitURIResponse* response =
+                webkit_response_policy_decision_get_response(response_decision);
+            ResponseArrived arrived;
+            arrived.address = uri ? uri : "";
+            arrived.status = static_cast<int>(webkit_uri_response_get_status_code(response));
+            arrived.declared_length = declared_length(response);
+            if (self->destroyed_ || !uri || !self->tell(arrived).go_on) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
             }
             return FALSE;
         }
@@ -328,36 +372,73 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
 }
 
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    auto* self = static_cast<WebWindow*>(data);
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
-    self->committed_uri_ = uri ? uri : "";
-    self->approved_.clear();
+    static_cast<WebWindow*>(data)->tell(
+        MainFrameCommitted{uri ? uri : "", webkit_web_view_can_go_back(view) != FALSE});
 }
 
-// No print dialog: it is modal, holds the game page and keeps the window from closing, and a
-// frame of any origin could open it without a click.
-gboolean WebWindow::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) {
-    return TRUE;
+gboolean WebWindow::on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
+                                   GError* error, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    LoadFailed failed;
+    failed.address = uri ? uri : "";
+    const char* shown = webkit_web_view_get_uri(view);
+    failed.view_address = shown ? shown : "";
+    failed.can_go_back = webkit_web_view_can_go_back(view) != FALSE;
+    // WebKit refuses a main-frame redirect to anything but the web (data:, about:, a restricted
+    // port) below every hook, once it has committed an empty document in the page's place.
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT)) {
+        failed.refused_redirect_committed = event == WEBKIT_LOAD_COMMITTED;
+        if (failed.refused_redirect_committed) self->tell(failed);
+        return TRUE;  // never the engine's error page
+    }
+    failed.kind = failure_kind(error);
+    failed.detail = error ? error->message : "";
+    return self->tell(failed).page_replaced;
 }
 
-// The page's alert, confirm and prompt in a dialog of the client's own, titled as the window (the
-// engine's names the page's address, which a frame could borrow) and not modal, so that a close
-// request of the window always closes it. Frames of other origins get none (the web process
-// answers them itself).
+// Never a way to go on with a certificate that is not trusted: the failure page, like any other.
+gboolean WebWindow::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                                  GTlsCertificateFlags flags, gpointer data) {
+    LoadFailed failed;
+    failed.kind = LoadFailureKind::Insecure;
+    failed.detail = untrusted_certificate_detail(certificate_problems(flags));
+    failed.address = uri ? uri : "";
+    return static_cast<WebWindow*>(data)->tell(failed).page_replaced;
+}
+
+void WebWindow::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                              gpointer data) {
+    const char* uri = webkit_web_view_get_uri(view);
+    static_cast<WebWindow*>(data)->tell(
+        WebProcessEnded{EngineProcess::Page, termination_kind(reason), uri ? uri : ""});
+}
+
+gboolean WebWindow::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+    static_cast<WebWindow*>(data)->tell(DialogAsked{DialogKind::Print});
+    return TRUE;  // the engine's own dialog never comes
+}
+
+// Frames of other origins never get here: the web process answers their dialogs itself.
 gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-    static_cast<WebWindow*>(data)->show_script_dialog(dialog);
+    auto* self = static_cast<WebWindow*>(data);
+    DialogAsked asked{dialog_kind(webkit_script_dialog_get_dialog_type(dialog))};
+    for (const Command& command : self->session_.handle(asked)) {
+        if (command.what == Do::ShowDialog) self->show_script_dialog(dialog, command.title);
+    }
     return TRUE;
 }
 
-void WebWindow::show_script_dialog(WebKitScriptDialog* script_dialog) {
+void WebWindow::show_script_dialog(WebKitScriptDialog* script_dialog, const std::string& title) {
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(script_dialog);
     const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
     GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_DESTROY_WITH_PARENT,
                                                alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
                                                alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
                                                webkit_script_dialog_get_message(script_dialog));
-    gtk_window_set_title(GTK_WINDOW(dialog), spec_.title.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     GtkWidget* entry = nullptr;
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
         entry = gtk_entry_new();
@@ -400,23 +481,17 @@ void WebWindow::on_script_dialog_response(GtkDialog* dialog, gint response, gpoi
 // The window's own keys come before the page's: reload and zoom as on the shipping platform.
 gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
-    const WindowCommand command = window_command_for(key_press_of(event));
-    switch (command) {
-        case WindowCommand::None:
-            return FALSE;
-        case WindowCommand::Reload:
-            self->recovery_->reload();
-            return TRUE;
-        default:
-            webkit_web_view_set_zoom_level(
-                self->view_, zoom_after(command, webkit_web_view_get_zoom_level(self->view_)));
-            return TRUE;
-    }
+    const Commands commands = self->session_.handle(
+        KeyPressed{key_press_of(event), webkit_web_view_get_zoom_level(self->view_)});
+    if (commands.empty()) return FALSE;  // the page's own key
+    self->carry_out(commands);
+    return TRUE;
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     self->destroyed_ = true;
+    self->overlay_ = nullptr;
     if (self->events_.closed) self->events_.closed(self->spec_.label);
 }
 
@@ -427,36 +502,34 @@ gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, 
     return TRUE;
 }
 
+// The extension sends no address for a sandboxed document, whose origin is opaque.
 void WebWindow::page_call(WebKitUserMessage* message) {
+    PageMessageArrived arrived;
     GVariant* params = webkit_user_message_get_parameters(message);
+    GVariantPtr text_variant;
     if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::PAGE_CALL_PARAMS))) {
-        send_reply(message, page_call_reply_text(Failure{"malformed page message"}));
-        return;
+        arrived.malformed = true;
+    } else {
+        const char* frame_uri = nullptr;
+        gboolean main_frame = FALSE;
+        g_variant_get(params, "(&sb@s)", &frame_uri, &main_frame, nullptr);
+        text_variant.reset(g_variant_get_child_value(params, 2));
+        gsize text_length = 0;
+        const char* text = g_variant_get_string(text_variant.get(), &text_length);
+        arrived.document = CallingDocument{frame_uri, false};
+        arrived.text = std::string_view(text, text_length);
+        arrived.size = text_length;
     }
-    const char* frame_uri = nullptr;
-    gboolean main_frame = FALSE;
-    const char* text = nullptr;
-    gsize text_length = 0;
-    g_variant_get(params, "(&sb@s)", &frame_uri, &main_frame, nullptr);
-    GVariantPtr text_variant(g_variant_get_child_value(params, 2));
-    text = g_variant_get_string(text_variant.get(), &text_length);
-    if (text_length > MAX_PAGE_MESSAGE_BYTES) {
-        send_reply(message, page_call_reply_text(Failure{oversized_page_message_error()}));
-        return;
+    for (Command& command : session_.handle(arrived)) {
+        if (command.what == Do::Reply) send_reply(message, command.text);
+        if (command.what != Do::CallPage || !command.call) continue;
+        auto held =
+            std::shared_ptr<WebKitUserMessage>(WEBKIT_USER_MESSAGE(g_object_ref(message)),
+                                               [](WebKitUserMessage* m) { g_object_unref(m); });
+        page_calls_.handle_page_call(std::move(*command.call), [held](std::string reply_text) {
+            send_reply(held.get(), reply_text);
+        });
     }
-
-    // The extension sends no address for a sandboxed document, whose origin is opaque; the
-    // failure page stands in for the failed address but speaks for none.
-    const std::string_view address = frame_uri;
-    const bool no_origin = address.empty() || recovery_->showing_failure();
-    PageCallRequest request{
-        page_caller(spec_.label, spec_.label, {address, no_origin}, LOCAL_SCHEME),
-        std::string(text, text_length)};
-
-    auto held = std::shared_ptr<WebKitUserMessage>(WEBKIT_USER_MESSAGE(g_object_ref(message)),
-                                                   [](WebKitUserMessage* m) { g_object_unref(m); });
-    page_calls_.handle_page_call(
-        std::move(request), [held](std::string reply_text) { send_reply(held.get(), reply_text); });
 }
 
 }  // namespace shell::gtk

@@ -1,5 +1,6 @@
 #pragma once
-// One native window: a GtkWindow holding a WebKitWebView.
+// One native window: a GtkWindow holding a WebKitWebView. Its engine's events go to the window's
+// session as facts; what the session answers is carried out here.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -8,15 +9,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "page_recovery.h"
 #include "shell/context.h"
 #include "shell/geometry.h"
 #include "shell/page_call.h"
 #include "shell/window.h"
+#include "shell/window_session.h"
 #include "webext_protocol.h"
 
 namespace shell::gtk {
@@ -49,6 +49,11 @@ class WebWindow {
     static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer);
     static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                   gpointer);
+    static gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                                  GTlsCertificateFlags, gpointer);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer);
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
     static void on_script_dialog_response(GtkDialog*, gint, gpointer);
@@ -56,14 +61,20 @@ class WebWindow {
     static gboolean on_property_notify(GtkWidget*, GdkEventProperty*, gpointer);
     static gboolean on_map(GtkWidget*, GdkEvent*, gpointer);
 
-    void load(const char* uri);
-    void show_script_dialog(WebKitScriptDialog* script_dialog);
+    // What carrying out a session's commands came to.
+    struct Outcome {
+        bool go_on = false;          // the engine goes on with what it asked about
+        bool page_replaced = false;  // the failure page stands in for the page
+    };
+    Outcome carry_out(const Commands& commands);
+    Outcome tell(const Fact& fact);
+    void show_script_dialog(WebKitScriptDialog* script_dialog, const std::string& title);
     void install_scripts(WebKitUserContentManager* manager,
                          const std::vector<std::string>& all_frame_scripts);
     void set_icon(const std::optional<WindowIcon>& icon);
     void place(const FrameExtents& frame);
     void replace_for_frame();
-    NavigationAnswer answer(NavigationRequest& request);
+    bool decide(const NavigationRequest& request);
     bool decide_navigation_action(WebKitNavigationAction* action);
     void decide_new_window(WebKitNavigationAction* action);
     void page_call(WebKitUserMessage* message);
@@ -71,14 +82,12 @@ class WebWindow {
     WindowSpec spec_;
     PageCallSink& page_calls_;
     WindowEvents events_;
+    WindowSession session_;
     GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
     WebKitWebView* view_ = nullptr;  // owned by window_
+    GtkWidget* overlay_ = nullptr;   // owned by window_, holds view_ and the progress sign
     std::optional<FrameExtents> placed_with_;
     bool placement_final_ = false;
-    std::string committed_uri_;
-    std::set<std::string> approved_;   // main-frame targets let through since the last commit
-    std::set<std::string> own_loads_;  // targets the window loads itself, until asked for
-    std::unique_ptr<PageRecovery> recovery_;
     bool destroyed_ = false;
 };
 

@@ -10,8 +10,7 @@ namespace shell::gtk {
 
 namespace {
 
-// A quick first load shows no sign at all.
-constexpr guint PROGRESS_SIGN_AFTER_MS = 700;
+constexpr char PROGRESS_SIGN_KEY[] = "ostrelia-progress-sign";
 
 GdkRGBA rgba_of(const Rgb& colour) {
     return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0};
@@ -30,10 +29,9 @@ void style(GtkWidget* widget, const std::string& css) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// Lives as long as the overlay (object data); ends its timer and handlers when it goes.
+// Lives as long as the overlay (object data); ends its timer when it goes.
 struct ProgressSign {
     GtkWidget* spinner = nullptr;
-    WebKitWebView* view = nullptr;
     guint timer = 0;
     bool done = false;
 
@@ -43,10 +41,6 @@ struct ProgressSign {
         if (timer) g_source_remove(std::exchange(timer, 0));
         gtk_spinner_stop(GTK_SPINNER(spinner));
         gtk_widget_hide(spinner);
-        if (!view) return;
-        g_signal_handlers_disconnect_by_data(view, this);
-        g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
-        view = nullptr;
     }
 
     static gboolean on_timer(gpointer data) {
@@ -55,19 +49,6 @@ struct ProgressSign {
         gtk_widget_show(self->spinner);
         gtk_spinner_start(GTK_SPINNER(self->spinner));
         return G_SOURCE_REMOVE;
-    }
-    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
-            static_cast<ProgressSign*>(data)->finish();
-        }
-    }
-    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
-                                   gpointer data) {
-        static_cast<ProgressSign*>(data)->finish();
-        return FALSE;
-    }
-    static void on_view_destroyed(GtkWidget*, gpointer data) {
-        static_cast<ProgressSign*>(data)->finish();
     }
     static void release(gpointer data) {
         auto* self = static_cast<ProgressSign*>(data);
@@ -101,33 +82,31 @@ Key key_of(guint keyval) {
 
 }  // namespace
 
-void prepare_view(WebKitWebView* view, const WindowLook& look) {
-    if (look.background) {
-        const GdkRGBA colour = rgba_of(*look.background);
-        webkit_web_view_set_background_color(view, &colour);
-    }
+void set_view_background(WebKitWebView* view, const Rgb& colour) {
+    const GdkRGBA rgba = rgba_of(colour);
+    webkit_web_view_set_background_color(view, &rgba);
+}
+
+void prepare_view([[maybe_unused]] WebKitWebView* view) {
 #ifdef SHELL_DEVELOPER_TOOLS
     // Development builds only: the page's console and "Inspect Element" in the context menu.
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
 #endif
 }
 
-void prepare_window(GtkWidget* window, const WindowLook& look) {
-    if (look.background)
-        style(window, "* { background-color: " + css_colour(*look.background) + "; }");
+void prepare_window(GtkWidget* window, const std::optional<Rgb>& background) {
+    if (background) style(window, "* { background-color: " + css_colour(*background) + "; }");
 }
 
-GtkWidget* with_progress_sign(GtkWidget* view, const WindowLook& look) {
+GtkWidget* with_progress_sign(GtkWidget* view, const std::optional<Rgb>& background,
+                              std::chrono::milliseconds delay, int size) {
     GtkWidget* overlay = gtk_overlay_new();
-    if (look.background)
-        style(overlay, "* { background-color: " + css_colour(*look.background) + "; }");
+    if (background) style(overlay, "* { background-color: " + css_colour(*background) + "; }");
     gtk_container_add(GTK_CONTAINER(overlay), view);
 
     auto* sign = new ProgressSign;
-    sign->view = WEBKIT_WEB_VIEW(view);
-    g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&sign->view));
     sign->spinner = gtk_spinner_new();
-    gtk_widget_set_size_request(sign->spinner, 28, 28);
+    gtk_widget_set_size_request(sign->spinner, size, size);
     gtk_widget_set_halign(sign->spinner, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(sign->spinner, GTK_ALIGN_CENTER);
     gtk_widget_set_no_show_all(sign->spinner, TRUE);
@@ -135,13 +114,15 @@ GtkWidget* with_progress_sign(GtkWidget* view, const WindowLook& look) {
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), sign->spinner);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), sign->spinner, TRUE);
 
-    g_signal_connect(view, "load-changed", G_CALLBACK(ProgressSign::on_load_changed), sign);
-    g_signal_connect(view, "load-failed", G_CALLBACK(ProgressSign::on_load_failed), sign);
-    g_signal_connect(view, "destroy", G_CALLBACK(ProgressSign::on_view_destroyed), sign);
-    sign->timer = g_timeout_add(PROGRESS_SIGN_AFTER_MS, ProgressSign::on_timer, sign);
-    g_object_set_data_full(G_OBJECT(overlay), "ostrelia-progress-sign", sign,
-                           ProgressSign::release);
+    sign->timer = g_timeout_add(static_cast<guint>(delay.count()), ProgressSign::on_timer, sign);
+    g_object_set_data_full(G_OBJECT(overlay), PROGRESS_SIGN_KEY, sign, ProgressSign::release);
     return overlay;
+}
+
+void hide_progress_sign(GtkWidget* overlay) {
+    auto* sign =
+        static_cast<ProgressSign*>(g_object_get_data(G_OBJECT(overlay), PROGRESS_SIGN_KEY));
+    if (sign) sign->finish();
 }
 
 KeyPress key_press_of(const GdkEventKey* event) {

@@ -10,6 +10,9 @@ namespace shell {
 inline constexpr std::size_t MAX_PAGE_MESSAGE_BYTES = 1024 * 1024;  // of UTF-8
 inline constexpr int MAX_PAGE_MESSAGE_NESTING = 64;  // arrays and objects inside one another
 
+// The error text of a message the transport cannot read as the page's text.
+inline constexpr char MALFORMED_PAGE_MESSAGE[] = "malformed page message";
+
 // The error text of a message over `limit` bytes.
 inline std::string oversized_page_message_error(std::size_t limit = MAX_PAGE_MESSAGE_BYTES) {
     return "invalid page message: larger than " + std::to_string(limit) + " bytes";

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -117,11 +118,14 @@ struct DownloadAsked {
     std::string address;
 };
 
-// A page sent a message: the sending document as the engine knows it, and the text.
+// A page sent a message: the sending document as the engine knows it, and the text (both held by
+// the back end while the session handles the fact). `malformed`: the transport's message is not
+// of the form its page side sends.
 struct PageMessageArrived {
-    CallingDocument document;  // its address is copied into the call at once
-    std::string text;
+    CallingDocument document;
+    std::string_view text;
     std::size_t size = 0;  // of the text as the engine holds it, before any conversion
+    bool malformed = false;
 };
 
 using Fact = std::variant<WindowOpened, NavigationAsked, ResponseArrived, MainFrameCommitted,

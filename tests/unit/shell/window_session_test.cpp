@@ -403,6 +403,8 @@ TEST(WindowSession, PageMessagesSpeakForTheDocumentTheEngineNames) {
         {PageMessageArrived{{"", false}, "{}", 2}, {"call '' {}"}},
         {PageMessageArrived{{GAME_PAGE, false}, "", big.size()},
          {"reply " + page_call_reply_text(Failure{oversized_page_message_error()})}},
+        {PageMessageArrived{{}, "", 0, true},
+         {R"(reply {"ok":false,"error":"malformed page message"})"}},
     });
 }
 
