@@ -1,12 +1,17 @@
 #pragma once
-// COM without WRL (mingw-w64 has none): an owning interface pointer, and handler objects made from
-// functions for the SDK's one-method callback interfaces.
+// COM without WRL (mingw-w64 has none): an owning interface pointer, objects that count their own
+// references, handler objects made from functions for the SDK's one-method callback interfaces, a
+// handler's subscription to an event, and the strings COM hands over.
 
 #include <atomic>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "webview2_sdk.h"
+#include "wide.h"
 
 namespace shell::win {
 
@@ -31,6 +36,11 @@ class ComPtr {
         if (raw_) raw_->AddRef();
     }
     ComPtr(ComPtr&& other) noexcept : raw_(std::exchange(other.raw_, nullptr)) {}
+    // One of our objects seen through an interface it implements.
+    template <class Derived>
+    requires(!std::is_same_v<Derived, Interface> && std::is_convertible_v<Derived*, Interface*>)
+        ComPtr(ComPtr<Derived> other)
+        : raw_(other.detach()) {}
     ComPtr& operator=(ComPtr other) noexcept {
         std::swap(raw_, other.raw_);
         return *this;
@@ -41,6 +51,8 @@ class ComPtr {
         if (auto* raw = std::exchange(raw_, nullptr)) raw->Release();
     }
     Interface* get() const { return raw_; }
+    // Gives up the reference without releasing it.
+    Interface* detach() { return std::exchange(raw_, nullptr); }
     Interface* operator->() const { return raw_; }
     explicit operator bool() const { return raw_ != nullptr; }
     // For an out-parameter: releases what it held first.
@@ -61,9 +73,10 @@ class ComPtr {
     Interface* raw_ = nullptr;
 };
 
-// Reference counting and QueryInterface for an object implementing `Interface` only.
-template <class Interface>
-class ComObject : public Interface {
+// Reference counting and QueryInterface for an object implementing `Interfaces` (IUnknown is the
+// first one's).
+template <class First, class... Rest>
+class ComObject : public First, public Rest... {
   public:
     virtual ~ComObject() = default;
 
@@ -75,18 +88,28 @@ class ComObject : public Interface {
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
-        if (IsEqualIID(iid, iid_of<IUnknown>()) || IsEqualIID(iid, iid_of<Interface>())) {
-            *out = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
         *out = nullptr;
-        return E_NOINTERFACE;
+        if (IsEqualIID(iid, iid_of<IUnknown>())) {
+            *out = static_cast<First*>(this);
+        } else {
+            ((IsEqualIID(iid, iid_of<First>()) ? void(*out = static_cast<First*>(this)) : void()),
+             ...,
+             (IsEqualIID(iid, iid_of<Rest>()) ? void(*out = static_cast<Rest*>(this)) : void()));
+        }
+        if (!*out) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
     }
 
   private:
     std::atomic<ULONG> references_{1};
 };
+
+// A new object of ours, held by its first reference.
+template <class Object, class... Args>
+ComPtr<Object> make_com_object(Args&&... args) {
+    return ComPtr<Object>::adopt(new Object(std::forward<Args>(args)...));
+}
 
 template <class Interface, class Method = decltype(&Interface::Invoke)>
 class Handler;
@@ -108,5 +131,71 @@ template <class Interface, class Body>
 ComPtr<Interface> make_handler(Body body) {
     return ComPtr<Interface>::adopt(new Handler<Interface>(std::move(body)));
 }
+
+// A handler registered with an event of a runtime object: removed from it when this goes.
+class Subscription {
+  public:
+    Subscription() = default;
+    explicit Subscription(std::function<void()> remove) : remove_(std::move(remove)) {}
+    ~Subscription() { reset(); }
+    Subscription(Subscription&& other) noexcept : remove_(std::exchange(other.remove_, nullptr)) {}
+    Subscription& operator=(Subscription other) noexcept {
+        std::swap(remove_, other.remove_);
+        return *this;
+    }
+
+    void reset() {
+        if (auto remove = std::exchange(remove_, nullptr)) remove();
+    }
+    explicit operator bool() const { return static_cast<bool>(remove_); }
+
+  private:
+    std::function<void()> remove_;
+};
+
+// Registers `body` as the handler `Interface` of an event of `source` (its add_ and remove_
+// methods), keeping the token to remove it with; empty when the runtime refuses it.
+template <class Interface, class Source, class Body>
+Subscription subscribe(std::type_identity_t<Source>* source,
+                       HRESULT (STDMETHODCALLTYPE Source::*add)(Interface*,
+                                                                EventRegistrationToken*),
+                       HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken),
+                       Body body) {
+    if (!source) return {};
+    EventRegistrationToken token{};
+    auto handler = make_handler<Interface>(std::move(body));
+    if (FAILED((source->*add)(handler.get(), &token))) return {};
+    return Subscription(
+        [held = ComPtr<Source>::share(source), remove, token] { (held.get()->*remove)(token); });
+}
+
+// A string that a COM call allocated with CoTaskMemAlloc, freed when this goes.
+class CoString {
+  public:
+    CoString() = default;
+    ~CoString() { reset(); }
+    CoString(CoString&& other) noexcept : raw_(std::exchange(other.raw_, nullptr)) {}
+    CoString& operator=(CoString other) noexcept {
+        std::swap(raw_, other.raw_);
+        return *this;
+    }
+
+    void reset() { CoTaskMemFree(std::exchange(raw_, nullptr)); }
+    // For an out-parameter: frees what it held first.
+    LPWSTR* put() {
+        reset();
+        return &raw_;
+    }
+    explicit operator bool() const { return raw_ != nullptr; }
+    LPCWSTR get() const { return raw_; }
+    // At most `limit` units of it (none when null).
+    std::wstring_view view(std::size_t limit = std::wstring_view::npos) const {
+        return raw_ ? std::wstring_view(raw_, wcsnlen(raw_, limit)) : std::wstring_view();
+    }
+    std::string utf8() const { return to_utf8(view()); }
+
+  private:
+    LPWSTR raw_ = nullptr;
+};
 
 }  // namespace shell::win

@@ -85,31 +85,6 @@ void EnvironmentOptions::add_scheme(ComPtr<ICoreWebView2CustomSchemeRegistration
     schemes_.push_back(std::move(scheme));
 }
 
-ULONG EnvironmentOptions::AddRef() {
-    return ++references_;
-}
-
-ULONG EnvironmentOptions::Release() {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-}
-
-HRESULT EnvironmentOptions::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, iid_of<IUnknown>()) ||
-        IsEqualIID(iid, iid_of<ICoreWebView2EnvironmentOptions>())) {
-        *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-    } else if (IsEqualIID(iid, iid_of<ICoreWebView2EnvironmentOptions4>())) {
-        *out = static_cast<ICoreWebView2EnvironmentOptions4*>(this);
-    } else {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
 HRESULT EnvironmentOptions::get_AdditionalBrowserArguments(LPWSTR* value) {
     return co_string(arguments_, value);
 }

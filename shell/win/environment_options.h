@@ -2,7 +2,6 @@
 // The options the web view's environment is created with. The SDK's own implementation needs WRL,
 // which mingw-w64 lacks: this is ours, with the parts the client sets (custom schemes).
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -32,16 +31,12 @@ class CustomScheme final : public ComObject<ICoreWebView2CustomSchemeRegistratio
     std::vector<std::wstring> allowed_origins_;
 };
 
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
-                                 public ICoreWebView2EnvironmentOptions4 {
+class EnvironmentOptions final
+    : public ComObject<ICoreWebView2EnvironmentOptions, ICoreWebView2EnvironmentOptions4> {
   public:
     // `target_version`: the runtime version the SDK was built for.
     explicit EnvironmentOptions(std::wstring target_version);
     void add_scheme(ComPtr<ICoreWebView2CustomSchemeRegistration> scheme);
-
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
 
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override;
     HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override;
@@ -58,9 +53,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
         UINT32 count, ICoreWebView2CustomSchemeRegistration** schemes) override;
 
   private:
-    ~EnvironmentOptions() = default;
-
-    std::atomic<ULONG> references_{1};
     std::wstring arguments_;
     std::wstring language_;
     std::wstring target_version_;

@@ -58,42 +58,65 @@ class WebWindow {
     bool closed() const { return hwnd_ == nullptr; }
 
   private:
-    struct Frame;
+    // A sub-frame with its channel, and the count of the documents it has shown.
+    struct Frame {
+        ComPtr<ICoreWebView2Frame2> frame;
+        std::uint64_t document = 0;
+        std::vector<Subscription> subscriptions;
+    };
+
+    // The Win32 window, the view's creation and what the window itself does (web_window.cpp).
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-
     void place();
     void set_icons();
     void fit_view();
     HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
     HRESULT configure(ICoreWebView2* view);
-    void install_scripts(ICoreWebView2* view);
-    void watch_navigation(ICoreWebView2* view);
-    void watch_messages(ICoreWebView2* view);
-    void watch_local_origin(ICoreWebView2* view);
-    void watch_frames(ICoreWebView2* view);
-    void watch_recovery(ICoreWebView2* view);
     void watch_keys();
-    void show_failure_page(const std::string& markup);
-    void main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args);
-    void response_received(ICoreWebView2WebResourceResponseReceivedEventArgs* args);
-    void process_failed(ICoreWebView2ProcessFailedEventArgs* args);
     // A key the window carries out before the page gets it: true when it was one.
     bool window_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
     void carry_out(WindowCommand command);
     // The web engine failed for good; `result` is its answer, where it gave one.
     void fail(FailureKind kind, HRESULT result = S_OK);
+    // Removes every handler from the runtime's objects.
+    void unsubscribe();
 
+    // Navigations, new windows and downloads (web_window_navigation.cpp).
+    void watch_navigation(ICoreWebView2* view);
+    void watch_downloads(ICoreWebView2* view);
     NavigationAnswer answer(NavigationRequest& request);
     bool main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
     bool sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
     void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
+    void main_document_loading(ICoreWebView2* sender);
+
+    // The page channel of every frame (web_window_page_channel.cpp).
+    void install_scripts(ICoreWebView2* view);
+    void watch_messages(ICoreWebView2* view);
+    void watch_frames(ICoreWebView2* view);
+    void frame_created(ICoreWebView2FrameCreatedEventArgs* args);
     // A message of a document: `frame` is 0 for the main frame.
-    void page_message(std::uint64_t frame, const std::string& source, LPWSTR json);
+    void page_message(std::uint64_t frame, ICoreWebView2WebMessageReceivedEventArgs* args);
     void reply(std::uint64_t frame, std::uint64_t document, const nlohmann::json& id,
                const std::string& text);
+
+    // The client's local origin (web_window_local_origin.cpp).
+    void watch_local_origin(ICoreWebView2* view);
     LocalRequester requester_of(ComPtr<ICoreWebView2WebResourceRequest>& request) const;
     void serve_local(ICoreWebView2WebResourceRequestedEventArgs* args);
+
+    // The runtime's reports for the page's recovery (web_window_recovery.cpp).
+    void watch_recovery(ICoreWebView2* view);
+    void show_failure_page(const std::string& markup);
+    void main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args);
+    void response_received(ICoreWebView2WebResourceResponseReceivedEventArgs* args);
+    void process_failed(ICoreWebView2ProcessFailedEventArgs* args);
+
+    // A handler's body that runs `body(window, arguments...)` only while the window lives.
+    template <class Body>
+    auto while_alive(Body body) const;
+    void keep(Subscription subscription) { subscriptions_.push_back(std::move(subscription)); }
 
     WindowSpec spec_;
     std::vector<std::string> all_frame_scripts_;
@@ -117,6 +140,17 @@ class WebWindow {
     std::uint64_t next_frame_ = 1;
     // Lets callbacks that outlive the window find that it is gone.
     std::shared_ptr<WebWindow*> self_;
+    // The view's and the controller's handlers, removed when the window closes.
+    std::vector<Subscription> subscriptions_;
 };
+
+template <class Body>
+auto WebWindow::while_alive(Body body) const {
+    return [alive = std::weak_ptr<WebWindow*>(self_), body = std::move(body)](auto... args) {
+        auto self = alive.lock();
+        if (self && *self) body(**self, args...);
+        return S_OK;
+    };
+}
 
 }  // namespace shell::win

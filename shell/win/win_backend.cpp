@@ -44,14 +44,11 @@ void become_dpi_aware() {
 }
 
 std::optional<std::wstring> local_app_data() {
-    PWSTR path = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path))) {
-        CoTaskMemFree(path);
+    CoString path;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, path.put()))) {
         return std::nullopt;
     }
-    std::wstring folder(path);
-    CoTaskMemFree(path);
-    return folder;
+    return std::wstring(path.view());
 }
 
 class ComApartment {
@@ -126,33 +123,39 @@ Result<> WinBackend::create_environment() {
     }
     const std::wstring user_data = *base + L"\\" + to_wide(context_.config.identifier);
 
-    auto* options = new EnvironmentOptions(OSTRELIA_WEBVIEW2_TARGET_VERSION);
-    auto held_options = ComPtr<ICoreWebView2EnvironmentOptions>::adopt(options);
-    options->add_scheme(ComPtr<ICoreWebView2CustomSchemeRegistration>::adopt(
-        new CustomScheme(to_wide(LOCAL_SCHEME), true, true, {})));
+    auto options = make_com_object<EnvironmentOptions>(OSTRELIA_WEBVIEW2_TARGET_VERSION);
+    options->add_scheme(make_com_object<CustomScheme>(to_wide(LOCAL_SCHEME), true, true,
+                                                      std::vector<std::wstring>{}));
 
-    bool done = false;
-    HRESULT outcome = E_FAIL;
+    // The runtime keeps the handler and may call it after this returns (the loop ended first):
+    // what it fills is shared with it, never this frame's locals.
+    struct Arrival {
+        bool done = false;
+        HRESULT outcome = E_FAIL;
+        ComPtr<ICoreWebView2Environment> environment;
+    };
+    auto arrival = std::make_shared<Arrival>();
     auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        [&](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-            done = true;
-            outcome = environment ? result : (FAILED(result) ? result : E_FAIL);
-            if (SUCCEEDED(outcome))
-                environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+        [arrival](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+            arrival->done = true;
+            arrival->outcome = environment ? result : (FAILED(result) ? result : E_FAIL);
+            if (SUCCEEDED(arrival->outcome))
+                arrival->environment = ComPtr<ICoreWebView2Environment>::share(environment);
             return S_OK;
         });
     const HRESULT started =
-        loader_.create_environment()(nullptr, user_data.c_str(), held_options.get(), handler.get());
+        loader_.create_environment()(nullptr, user_data.c_str(), options.get(), handler.get());
     if (FAILED(started)) return environment_failure(started);
     MSG message{};
-    while (!done && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    while (!arrival->done && GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    if (!done) {
+    if (!arrival->done) {
         return Failure{FailureKind::EventLoopEndedEarly};
     }
-    if (FAILED(outcome)) return environment_failure(outcome);
+    if (FAILED(arrival->outcome)) return environment_failure(arrival->outcome);
+    environment_ = std::move(arrival->environment);
     return {};
 }
 

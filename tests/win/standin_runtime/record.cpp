@@ -12,6 +12,13 @@ std::string utf8(const wchar_t* text) {
     return out;
 }
 
+std::string env_text(const wchar_t* name) {
+    wchar_t value[4096];
+    const DWORD n = GetEnvironmentVariableW(name, value, 4096);
+    if (n == 0 || n >= 4096) return {};
+    return utf8(value);
+}
+
 std::wstring wide(std::string_view text) {
     if (text.empty()) return {};
     const int size = static_cast<int>(text.size());

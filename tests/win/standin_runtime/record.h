@@ -14,6 +14,8 @@ namespace standin {
 std::string utf8(const wchar_t* text);
 std::wstring wide(std::string_view text);
 std::string json_string(std::string_view text);
+// An environment variable's value as UTF-8; empty when unset.
+std::string env_text(const wchar_t* name);
 
 // Fields of one record, already JSON values ("3", "true", json_string(...)).
 class Record {

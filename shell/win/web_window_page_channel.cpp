@@ -1,0 +1,140 @@
+// The page channel: the scripts every document gets, and the messages of the main frame's and
+// the sub-frames' documents, each answered in the document that sent it.
+#include <nlohmann/json.hpp>
+
+#include "shell/page_api.h"
+#include "web_window.h"
+#include "wide.h"
+
+namespace shell::win {
+
+namespace {
+
+// A message far larger than the router accepts is not converted at all.
+constexpr std::size_t MAX_WIRE_UNITS = 8 * 1024 * 1024;
+
+// The main-frame-only scripts: WebView2 runs document-created scripts in every frame, and a
+// frame's top is never itself (the property cannot be redefined by the page before this runs).
+std::string main_frame_only(const std::string& source) {
+    return "if (window.top === window) {\n" + source + "\n}\n";
+}
+
+// The start of a message too large to convert: the ASCII the bookkeeping script puts first.
+std::string ascii_start(std::wstring_view wire) {
+    constexpr std::size_t ENOUGH = 32;
+    std::string start;
+    for (wchar_t unit : wire.substr(0, ENOUGH)) {
+        if (unit > 0x7F) break;
+        start += static_cast<char>(unit);
+    }
+    return start;
+}
+
+}  // namespace
+
+void WebWindow::install_scripts(ICoreWebView2* view) {
+    // The transport first: the page-API scripts capture it as they start.
+    std::vector<std::string> scripts{page_call_bookkeeping_script()};
+    scripts.insert(scripts.end(), all_frame_scripts_.begin(), all_frame_scripts_.end());
+    for (const auto& source : spec_.main_frame_scripts) scripts.push_back(main_frame_only(source));
+    for (const auto& source : scripts) {
+        const std::wstring wide = to_wide(source);
+        view->AddScriptToExecuteOnDocumentCreated(wide.c_str(), nullptr);
+    }
+}
+
+void WebWindow::watch_messages(ICoreWebView2* view) {
+    keep(subscribe<ICoreWebView2WebMessageReceivedEventHandler>(
+        view, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
+        while_alive(
+            [](WebWindow& window, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                window.page_message(0, args);
+            })));
+}
+
+void WebWindow::watch_frames(ICoreWebView2* view) {
+    auto view4 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_4>();
+    if (!view4) return;  // an older runtime: sub-frames get no channel
+    keep(subscribe<ICoreWebView2FrameCreatedEventHandler>(
+        view4.get(), &ICoreWebView2_4::add_FrameCreated, &ICoreWebView2_4::remove_FrameCreated,
+        while_alive([](WebWindow& window, ICoreWebView2*,
+                       ICoreWebView2FrameCreatedEventArgs* args) { window.frame_created(args); })));
+}
+
+void WebWindow::frame_created(ICoreWebView2FrameCreatedEventArgs* args) {
+    ComPtr<ICoreWebView2Frame> created;
+    if (FAILED(args->get_Frame(created.put())) || !created) return;
+    auto frame2 = created.as<ICoreWebView2Frame2>();
+    if (!frame2) return;
+    const std::uint64_t id = next_frame_++;
+    auto entry = std::make_unique<Frame>();
+    entry->frame = frame2;
+    entry->subscriptions.push_back(subscribe<ICoreWebView2FrameWebMessageReceivedEventHandler>(
+        frame2.get(), &ICoreWebView2Frame2::add_WebMessageReceived,
+        &ICoreWebView2Frame2::remove_WebMessageReceived,
+        while_alive([id](WebWindow& window, ICoreWebView2Frame*,
+                         ICoreWebView2WebMessageReceivedEventArgs* message) {
+            window.page_message(id, message);
+        })));
+    entry->subscriptions.push_back(subscribe<ICoreWebView2FrameContentLoadingEventHandler>(
+        frame2.get(), &ICoreWebView2Frame2::add_ContentLoading,
+        &ICoreWebView2Frame2::remove_ContentLoading,
+        while_alive(
+            [id](WebWindow& window, ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
+                auto found = window.frames_.find(id);
+                if (found != window.frames_.end()) ++found->second->document;
+            })));
+    entry->subscriptions.push_back(subscribe<ICoreWebView2FrameDestroyedEventHandler>(
+        created.get(), &ICoreWebView2Frame::add_Destroyed, &ICoreWebView2Frame::remove_Destroyed,
+        while_alive([id](WebWindow& window, ICoreWebView2Frame*, IUnknown*) {
+            window.frames_.erase(id);
+        })));
+    frames_[id] = std::move(entry);
+}
+
+void WebWindow::page_message(std::uint64_t frame, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    CoString source;
+    args->get_Source(source.put());
+    CoString json;
+    args->get_WebMessageAsJson(json.put());
+    if (!json) return;
+    const std::uint64_t document =
+        frame == 0 ? main_document_ : (frames_.count(frame) ? frames_[frame]->document : 0);
+    const std::wstring_view wire = json.view(MAX_WIRE_UNITS + 1);
+    const BookkeptMessage message = wire.size() > MAX_WIRE_UNITS
+                                        ? oversized_bookkept_message(ascii_start(wire))
+                                        : read_bookkept_message(to_utf8(wire));
+    if (message.refusal) {
+        reply(frame, document, message.id, *message.refusal);
+        return;
+    }
+    if (!message.text) return;
+    const nlohmann::json id = message.id;
+    // The failure page stands in for the failed address but speaks for none.
+    PageCallRequest request{
+        page_caller(spec_.label, spec_.label, {source.utf8(), recovery_->showing_failure()},
+                    LOCAL_SCHEME),
+        *message.text};
+    std::weak_ptr<WebWindow*> alive = self_;
+    services_.page_calls.handle_page_call(std::move(request),
+                                          [alive, frame, document, id](std::string reply_text) {
+                                              auto self = alive.lock();
+                                              if (self && *self)
+                                                  (*self)->reply(frame, document, id, reply_text);
+                                          });
+}
+
+// The reply goes to the calling document only: not when it has been replaced since the call.
+void WebWindow::reply(std::uint64_t frame, std::uint64_t document, const nlohmann::json& id,
+                      const std::string& text) {
+    const std::wstring wide = to_wide(bookkept_reply(id, text));
+    if (frame == 0) {
+        if (view_ && document == main_document_) view_->PostWebMessageAsJson(wide.c_str());
+        return;
+    }
+    auto found = frames_.find(frame);
+    if (found == frames_.end() || found->second->document != document) return;
+    found->second->frame->PostWebMessageAsJson(wide.c_str());
+}
+
+}  // namespace shell::win

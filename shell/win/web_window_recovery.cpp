@@ -1,0 +1,104 @@
+// The glue between a window and its PageRecovery: the runtime's reports of the main frame's loads,
+// responses and processes, and the failure page put in the view.
+#include "web_window.h"
+#include "wide.h"
+
+namespace shell::win {
+
+void WebWindow::watch_recovery(ICoreWebView2* view) {
+    keep(subscribe<ICoreWebView2NavigationCompletedEventHandler>(
+        view, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
+        while_alive(
+            [](WebWindow& window, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                UINT64 id = 0;
+                BOOL success = FALSE;
+                COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+                args->get_NavigationId(&id);
+                args->get_IsSuccess(&success);
+                args->get_WebErrorStatus(&status);
+                window.progress_.finish();
+                window.recovery_->navigation_completed(id, success, status);
+            })));
+    keep(subscribe<ICoreWebView2ProcessFailedEventHandler>(
+        view, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
+        while_alive(
+            [](WebWindow& window, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                window.process_failed(args);
+            })));
+    // The main frame's response, for a server error that shows nothing (an older runtime
+    // without this event shows the engine's own error page there).
+    auto view2 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_2>();
+    if (!view2) return;
+    keep(subscribe<ICoreWebView2WebResourceResponseReceivedEventHandler>(
+        view2.get(), &ICoreWebView2_2::add_WebResourceResponseReceived,
+        &ICoreWebView2_2::remove_WebResourceResponseReceived,
+        while_alive([](WebWindow& window, ICoreWebView2*,
+                       ICoreWebView2WebResourceResponseReceivedEventArgs* args) {
+            window.response_received(args);
+        })));
+}
+
+void WebWindow::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    args->get_ProcessFailedKind(&kind);
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+        fail(FailureKind::BrowserProcessExited);
+        return;
+    }
+    // The page's own process; those of frames, the GPU and helpers the runtime starts again.
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
+    COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+    if (auto detailed = ComPtr<ICoreWebView2ProcessFailedEventArgs>::share(args)
+                            .as<ICoreWebView2ProcessFailedEventArgs2>()) {
+        detailed->get_Reason(&reason);
+    }
+    recovery_->render_process_exited(reason);
+}
+
+void WebWindow::response_received(ICoreWebView2WebResourceResponseReceivedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    ComPtr<ICoreWebView2WebResourceResponseView> response;
+    if (FAILED(args->get_Request(request.put())) || !request ||
+        FAILED(args->get_Response(response.put())) || !response) {
+        return;
+    }
+    CoString uri;
+    request->get_Uri(uri.put());
+    int status = 0;
+    response->get_StatusCode(&status);
+    std::optional<std::string> length;
+    ComPtr<ICoreWebView2HttpResponseHeaders> headers;
+    BOOL present = FALSE;
+    if (SUCCEEDED(response->get_Headers(headers.put())) && headers &&
+        SUCCEEDED(headers->Contains(L"Content-Length", &present)) && present) {
+        CoString value;
+        if (SUCCEEDED(headers->GetHeader(L"Content-Length", value.put()))) length = value.utf8();
+    }
+    recovery_->response_received(uri.utf8(), status, declared_length(length));
+}
+
+void WebWindow::main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args) {
+    UINT64 id = 0;
+    BOOL error_page = FALSE;
+    args->get_NavigationId(&id);
+    args->get_IsErrorPage(&error_page);
+    progress_.finish();
+    const auto committed = recovery_->committed(id, error_page);
+    // The game's colour covers the wait for the first page only; a page that sets no background
+    // of its own is then shown on white, as in any browser.
+    if (committed != Committed::FirstPage || !services_.look.background) return;
+    if (auto controller2 = controller_.as<ICoreWebView2Controller2>()) {
+        controller2->put_DefaultBackgroundColor(WHITE);
+    }
+}
+
+// In place of the page, without its address: the document NavigateToString makes runs no
+// script of its own and is of no origin a page call could use.
+void WebWindow::show_failure_page(const std::string& markup) {
+    progress_.finish();
+    if (!view_) return;
+    const std::wstring wide = to_wide(markup);
+    view_->NavigateToString(wide.c_str());
+}
+
+}  // namespace shell::win

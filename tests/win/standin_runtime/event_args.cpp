@@ -1,0 +1,242 @@
+#include "event_args.h"
+
+namespace standin {
+
+ICoreWebView2NavigationStartingEventArgs* make_navigation_args(std::wstring uri, bool redirected,
+                                                               bool user, UINT64 id) {
+    static const ICoreWebView2NavigationStartingEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2NavigationStartingEventArgsVtbl>();
+        v.get_Uri = [](ICoreWebView2NavigationStartingEventArgs* This, LPWSTR* uri) {
+            return co_string(self<NavigationArgs>(This)->uri, uri);
+        };
+        v.get_IsUserInitiated = [](ICoreWebView2NavigationStartingEventArgs* This, BOOL* out) {
+            *out = self<NavigationArgs>(This)->user;
+            return S_OK;
+        };
+        v.get_IsRedirected = [](ICoreWebView2NavigationStartingEventArgs* This, BOOL* out) {
+            *out = self<NavigationArgs>(This)->redirected;
+            return S_OK;
+        };
+        v.get_Cancel = [](ICoreWebView2NavigationStartingEventArgs* This, BOOL* out) {
+            *out = self<NavigationArgs>(This)->cancel;
+            return S_OK;
+        };
+        v.put_Cancel = [](ICoreWebView2NavigationStartingEventArgs* This, BOOL cancel) {
+            self<NavigationArgs>(This)->cancel = cancel;
+            return S_OK;
+        };
+        v.get_NavigationId = [](ICoreWebView2NavigationStartingEventArgs* This, UINT64* out) {
+            *out = self<NavigationArgs>(This)->id;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new NavigationArgs{{&vtbl, 1, {&IID_ICoreWebView2NavigationStartingEventArgs}},
+                                    std::move(uri),
+                                    redirected,
+                                    user,
+                                    FALSE,
+                                    id};
+    return reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args);
+}
+
+ICoreWebView2ContentLoadingEventArgs* make_content_loading_args(UINT64 id, bool error_page) {
+    static const ICoreWebView2ContentLoadingEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2ContentLoadingEventArgsVtbl>();
+        v.get_IsErrorPage = [](ICoreWebView2ContentLoadingEventArgs* This, BOOL* out) {
+            *out = self<ContentLoadingArgs>(This)->error_page;
+            return S_OK;
+        };
+        v.get_NavigationId = [](ICoreWebView2ContentLoadingEventArgs* This, UINT64* out) {
+            *out = self<ContentLoadingArgs>(This)->id;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new ContentLoadingArgs{
+        {&vtbl, 1, {&IID_ICoreWebView2ContentLoadingEventArgs}}, id, error_page};
+    return reinterpret_cast<ICoreWebView2ContentLoadingEventArgs*>(args);
+}
+
+ICoreWebView2NavigationCompletedEventArgs* make_completed_args(UINT64 id, bool success,
+                                                               COREWEBVIEW2_WEB_ERROR_STATUS status,
+                                                               int http_status) {
+    static const ICoreWebView2NavigationCompletedEventArgs2Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2NavigationCompletedEventArgs2Vtbl>();
+        using A = ICoreWebView2NavigationCompletedEventArgs2;
+        v.get_IsSuccess = [](A* This, BOOL* out) {
+            *out = self<CompletedArgs>(This)->success;
+            return S_OK;
+        };
+        v.get_WebErrorStatus = [](A* This, COREWEBVIEW2_WEB_ERROR_STATUS* out) {
+            *out = self<CompletedArgs>(This)->status;
+            return S_OK;
+        };
+        v.get_NavigationId = [](A* This, UINT64* out) {
+            *out = self<CompletedArgs>(This)->id;
+            return S_OK;
+        };
+        v.get_HttpStatusCode = [](A* This, int* out) {
+            *out = self<CompletedArgs>(This)->http_status;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new CompletedArgs{{&vtbl,
+                                    1,
+                                    {&IID_ICoreWebView2NavigationCompletedEventArgs,
+                                     &IID_ICoreWebView2NavigationCompletedEventArgs2}},
+                                   id,
+                                   success,
+                                   status,
+                                   http_status};
+    return reinterpret_cast<ICoreWebView2NavigationCompletedEventArgs*>(args);
+}
+
+ICoreWebView2AcceleratorKeyPressedEventArgs* make_key_args(COREWEBVIEW2_KEY_EVENT_KIND kind,
+                                                           UINT virtual_key) {
+    static const ICoreWebView2AcceleratorKeyPressedEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2AcceleratorKeyPressedEventArgsVtbl>();
+        using A = ICoreWebView2AcceleratorKeyPressedEventArgs;
+        v.get_KeyEventKind = [](A* This, COREWEBVIEW2_KEY_EVENT_KIND* out) {
+            *out = self<KeyArgs>(This)->kind;
+            return S_OK;
+        };
+        v.get_VirtualKey = [](A* This, UINT* out) {
+            *out = self<KeyArgs>(This)->virtual_key;
+            return S_OK;
+        };
+        v.get_KeyEventLParam = [](A*, INT* out) {
+            *out = 1;
+            return S_OK;
+        };
+        v.get_PhysicalKeyStatus = [](A*, COREWEBVIEW2_PHYSICAL_KEY_STATUS* out) {
+            *out = COREWEBVIEW2_PHYSICAL_KEY_STATUS{1, 0, FALSE, FALSE, FALSE, FALSE};
+            return S_OK;
+        };
+        v.get_Handled = [](A* This, BOOL* out) {
+            *out = self<KeyArgs>(This)->handled;
+            return S_OK;
+        };
+        v.put_Handled = [](A* This, BOOL handled) {
+            self<KeyArgs>(This)->handled = handled;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new KeyArgs{
+        {&vtbl, 1, {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs}}, kind, virtual_key};
+    return reinterpret_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args);
+}
+
+namespace {
+
+ICoreWebView2FrameInfo* make_frame_info(std::wstring source) {
+    static const ICoreWebView2FrameInfoVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2FrameInfoVtbl>();
+        v.get_Name = [](ICoreWebView2FrameInfo* This, LPWSTR* out) {
+            return co_string(self<FrameInfo>(This)->name, out);
+        };
+        v.get_Source = [](ICoreWebView2FrameInfo* This, LPWSTR* out) {
+            return co_string(self<FrameInfo>(This)->source, out);
+        };
+        return v;
+    }();
+    auto* info = new FrameInfo{{&vtbl, 1, {&IID_ICoreWebView2FrameInfo}}, L"", std::move(source)};
+    return reinterpret_cast<ICoreWebView2FrameInfo*>(info);
+}
+
+}  // namespace
+
+ICoreWebView2NewWindowRequestedEventArgs* make_new_window_args(std::wstring source,
+                                                               std::wstring uri) {
+    static const ICoreWebView2NewWindowRequestedEventArgs3Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2NewWindowRequestedEventArgs3Vtbl>();
+        using Args = ICoreWebView2NewWindowRequestedEventArgs3;
+        v.get_Uri = [](Args* This, LPWSTR* out) {
+            return co_string(self<NewWindowArgs>(This)->uri, out);
+        };
+        v.put_NewWindow = [](Args* This, ICoreWebView2* window) {
+            self<NewWindowArgs>(This)->new_window = window;
+            return S_OK;
+        };
+        v.get_NewWindow = [](Args* This, ICoreWebView2** out) {
+            *out = self<NewWindowArgs>(This)->new_window;
+            return S_OK;
+        };
+        v.put_Handled = [](Args* This, BOOL handled) {
+            self<NewWindowArgs>(This)->handled = handled;
+            return S_OK;
+        };
+        v.get_Handled = [](Args* This, BOOL* out) {
+            *out = self<NewWindowArgs>(This)->handled;
+            return S_OK;
+        };
+        v.get_IsUserInitiated = [](Args*, BOOL* out) {
+            *out = TRUE;
+            return S_OK;
+        };
+        v.get_Name = [](Args*, LPWSTR* out) { return co_string(L"", out); };
+        v.get_OriginalSourceFrameInfo = [](Args* This, ICoreWebView2FrameInfo** out) {
+            *out = make_frame_info(self<NewWindowArgs>(This)->source);
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new NewWindowArgs{{&vtbl,
+                                    1,
+                                    {&IID_ICoreWebView2NewWindowRequestedEventArgs,
+                                     &IID_ICoreWebView2NewWindowRequestedEventArgs2,
+                                     &IID_ICoreWebView2NewWindowRequestedEventArgs3}},
+                                   std::move(uri),
+                                   std::move(source)};
+    return reinterpret_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args);
+}
+
+ICoreWebView2WebMessageReceivedEventArgs* make_message_args(std::wstring source,
+                                                            std::wstring json) {
+    static const ICoreWebView2WebMessageReceivedEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2WebMessageReceivedEventArgsVtbl>();
+        using Args = ICoreWebView2WebMessageReceivedEventArgs;
+        v.get_Source = [](Args* This, LPWSTR* out) {
+            return co_string(self<MessageArgs>(This)->source, out);
+        };
+        v.get_WebMessageAsJson = [](Args* This, LPWSTR* out) {
+            return co_string(self<MessageArgs>(This)->json, out);
+        };
+        return v;
+    }();
+    auto* args = new MessageArgs{{&vtbl, 1, {&IID_ICoreWebView2WebMessageReceivedEventArgs}},
+                                 std::move(source),
+                                 std::move(json)};
+    return reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args);
+}
+
+ICoreWebView2ProcessFailedEventArgs* make_process_failed_args(int kind, int reason) {
+    static const ICoreWebView2ProcessFailedEventArgs2Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2ProcessFailedEventArgs2Vtbl>();
+        using A = ICoreWebView2ProcessFailedEventArgs2;
+        v.get_ProcessFailedKind = [](A* This, COREWEBVIEW2_PROCESS_FAILED_KIND* out) {
+            *out = self<ProcessFailedArgs>(This)->kind;
+            return S_OK;
+        };
+        v.get_Reason = [](A* This, COREWEBVIEW2_PROCESS_FAILED_REASON* out) {
+            *out = self<ProcessFailedArgs>(This)->reason;
+            return S_OK;
+        };
+        v.get_ExitCode = [](A*, int* out) {
+            *out = 1;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new ProcessFailedArgs{
+        {&vtbl,
+         1,
+         {&IID_ICoreWebView2ProcessFailedEventArgs, &IID_ICoreWebView2ProcessFailedEventArgs2}},
+        static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind),
+        static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(reason)};
+    return reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(args);
+}
+
+}  // namespace standin

@@ -1,0 +1,85 @@
+#pragma once
+// The arguments the stand-in's events carry, as objects of the SDK's layouts.
+
+#include <string>
+
+#include "com_object.h"
+
+namespace standin {
+
+struct NavigationArgs {
+    Header header;
+    std::wstring uri;
+    bool redirected = false;
+    bool user = false;
+    BOOL cancel = FALSE;
+    UINT64 id = 0;
+};
+
+ICoreWebView2NavigationStartingEventArgs* make_navigation_args(std::wstring uri, bool redirected,
+                                                               bool user, UINT64 id);
+
+struct ContentLoadingArgs {
+    Header header;
+    UINT64 id;
+    bool error_page = false;
+};
+
+ICoreWebView2ContentLoadingEventArgs* make_content_loading_args(UINT64 id, bool error_page = false);
+
+struct CompletedArgs {
+    Header header;
+    UINT64 id;
+    BOOL success;
+    COREWEBVIEW2_WEB_ERROR_STATUS status;
+    int http_status;
+};
+
+ICoreWebView2NavigationCompletedEventArgs* make_completed_args(UINT64 id, bool success,
+                                                               COREWEBVIEW2_WEB_ERROR_STATUS status,
+                                                               int http_status);
+
+struct KeyArgs {
+    Header header;
+    COREWEBVIEW2_KEY_EVENT_KIND kind;
+    UINT virtual_key;
+    BOOL handled = FALSE;
+};
+
+ICoreWebView2AcceleratorKeyPressedEventArgs* make_key_args(COREWEBVIEW2_KEY_EVENT_KIND kind,
+                                                           UINT virtual_key);
+
+struct FrameInfo {
+    Header header;
+    std::wstring name;
+    std::wstring source;
+};
+
+struct NewWindowArgs {
+    Header header;
+    std::wstring uri;
+    std::wstring source;
+    BOOL handled = FALSE;
+    ICoreWebView2* new_window = nullptr;
+};
+
+ICoreWebView2NewWindowRequestedEventArgs* make_new_window_args(std::wstring source,
+                                                               std::wstring uri);
+
+struct MessageArgs {
+    Header header;
+    std::wstring source;
+    std::wstring json;
+};
+
+ICoreWebView2WebMessageReceivedEventArgs* make_message_args(std::wstring source, std::wstring json);
+
+struct ProcessFailedArgs {
+    Header header;
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    COREWEBVIEW2_PROCESS_FAILED_REASON reason;
+};
+
+ICoreWebView2ProcessFailedEventArgs* make_process_failed_args(int kind, int reason);
+
+}  // namespace standin
