@@ -29,6 +29,11 @@ class Lifecycle(winharness.WineCase):
         self.assertEqual(self.wait_exit(client, 30), 0, self.output_of(client))
         self.assertEqual(self.messages(client), "")
         self.assertTrue(standin.records("controller-closed"))
+        # Every handler the window gave the runtime is taken back as it closes.
+        removed = {record["of"] for record in standin.records("handler-removed")}
+        self.assertLessEqual({"NavigationStarting", "FrameNavigationStarting", "WebMessageReceived",
+                              "WebResourceRequested", "AcceleratorKeyPressed", "FrameCreated"},
+                             removed)
 
     def test_two_instances_side_by_side(self):
         shown = self.display((1920, 1080))

@@ -26,7 +26,7 @@ struct Handlers {
         return S_OK;
     }
     HRESULT remove(EventRegistrationToken token, const char* event) {
-        write(Record("handler-removed").text("event", event));
+        write(Record("handler-removed").text("of", event));
         if (token.value < 1 || token.value > static_cast<INT64>(list.size())) return E_INVALIDARG;
         list[static_cast<std::size_t>(token.value - 1)] = nullptr;
         return S_OK;
