@@ -14,6 +14,7 @@
 #include "local_origin.h"
 #include "navigation_gate.h"
 #include "shell/backend.h"
+#include "shell/compositing.h"
 #include "system_host.h"
 #include "web_window.h"
 #include "webext_protocol.h"
@@ -73,16 +74,11 @@ std::optional<std::string> extension_folder() {
     return std::nullopt;
 }
 
-// No page writes a file: every download is cancelled before it has a destination (a page could
-// otherwise choose the name, and replace a file of that name, without a click).
+// A download the window's session does not allow is cancelled before it has a destination (a
+// page could otherwise choose the name, and replace a file of that name, without a click).
 gboolean refuse_destination(WebKitDownload* download, gchar*, gpointer) {
     webkit_download_cancel(download);
     return TRUE;  // no destination is set
-}
-
-void refuse_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
-    g_signal_connect(download, "decide-destination", G_CALLBACK(refuse_destination), nullptr);
-    webkit_download_cancel(download);
 }
 
 class GtkBackend final : public Backend {
@@ -111,6 +107,7 @@ class GtkBackend final : public Backend {
 
   private:
     static void on_initialize_extensions(WebKitWebContext* web_context, gpointer self);
+    static void on_download(WebKitWebContext*, WebKitDownload* download, gpointer self);
     void create_profile();
     void choose_compositing();
     void window_closed();
@@ -168,7 +165,7 @@ Result<> GtkBackend::init() {
     web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
     g_signal_connect(web_context_.get(), "initialize-web-extensions",
                      G_CALLBACK(on_initialize_extensions), this);
-    g_signal_connect(web_context_.get(), "download-started", G_CALLBACK(refuse_download), nullptr);
+    g_signal_connect(web_context_.get(), "download-started", G_CALLBACK(on_download), this);
     register_local_origin(web_context_.get(), assets_);
     webkit_web_context_register_uri_scheme(web_context_.get(), protocol::REFUSED_SCHEME,
                                            answer_refused, nullptr, nullptr);
@@ -178,12 +175,9 @@ Result<> GtkBackend::init() {
 
 // The context's GL check has loaded the GL driver, if GTK's probe had not (GTK skips it when
 // another GTK program left its result on the display); the web process is yet to start.
-// With a GPU, the engine composites the page on it. On Mesa's software renderer that compositing
-// costs more than it brings: the first paint comes later, the web process takes more memory and
-// animations run slower than when the engine paints without it (README, performance notes).
 void GtkBackend::choose_compositing() {
     settings_.reset(webkit_settings_new());
-    if (software_gl_only(loaded_libraries())) {
+    if (!composite_pages(loaded_libraries())) {
         webkit_settings_set_hardware_acceleration_policy(settings_.get(),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     } else {
@@ -212,6 +206,18 @@ void GtkBackend::on_initialize_extensions(WebKitWebContext* web_context, gpointe
     webkit_web_context_set_web_extensions_initialization_user_data(
         web_context, g_variant_new(protocol::INIT_DATA, self->gate_->socket_name().c_str(),
                                    self->gate_->token().c_str()));
+}
+
+// A download no window asks for is nobody's to allow.
+void GtkBackend::on_download(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    auto* self = static_cast<GtkBackend*>(data);
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    const std::uint64_t page = view ? webkit_web_view_get_page_id(view) : 0;
+    for (auto& window : self->windows_) {
+        if (page != 0 && window->page_id() == page && window->allows_download(download)) return;
+    }
+    g_signal_connect(download, "decide-destination", G_CALLBACK(refuse_destination), nullptr);
+    webkit_download_cancel(download);
 }
 
 bool GtkBackend::decide(const protocol::GateQuestion& question) {

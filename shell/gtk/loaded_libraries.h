@@ -14,8 +14,4 @@ std::vector<std::string> loaded_libraries();
 // The path of the loaded library whose file name starts with `prefix`, if one is loaded.
 std::optional<std::string> loaded_library(std::string_view prefix);
 
-// Whether the GL drivers among `libraries` (paths) draw in software only: Mesa's software
-// drivers (llvmpipe, softpipe) and no GPU driver beside them.
-bool software_gl_only(const std::vector<std::string>& libraries);
-
 }  // namespace shell::gtk

@@ -365,6 +365,13 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     return FALSE;
 }
 
+bool WebWindow::allows_download(WebKitDownload* download) {
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (destroyed_) return false;
+    return tell(DownloadAsked{uri ? uri : ""}).go_on;
+}
+
 // window.open comes here without a new-window decision first.
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
     static_cast<WebWindow*>(data)->decide_new_window(action);

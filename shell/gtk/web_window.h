@@ -41,6 +41,8 @@ class WebWindow {
     std::uint64_t page_id() const;
     // A main-frame navigation, asked by the web process before its request leaves.
     bool decide_main_frame_navigation(const protocol::GateQuestion& question);
+    // A download this window's page asked for.
+    bool allows_download(WebKitDownload* download);
 
   private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*,

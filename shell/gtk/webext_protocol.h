@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/frame_rules.h"
 #include "shell/page_message_limits.h"
 
 namespace shell::gtk::protocol {
@@ -59,8 +60,8 @@ struct GateQuestion {
     std::string referrer;
     bool foreign_frame_acted = false;
 };
-inline constexpr std::size_t MAX_GATE_URL_BYTES = 4 * 1024 * 1024;
-inline constexpr int GATE_TIMEOUT_MS = 10000;
+inline constexpr std::size_t MAX_GATE_URL_BYTES = MAX_NAVIGATION_QUESTION_URL_BYTES;
+inline constexpr int GATE_TIMEOUT_MS = static_cast<int>(NAVIGATION_QUESTION_TIMEOUT.count());
 inline constexpr char REFUSED_SCHEME[] = "ostrelia-refused";
 inline constexpr char REFUSED_URL[] = "ostrelia-refused://navigation/";
 

@@ -5,7 +5,6 @@
 #include <jsc/jsc.h>
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "../webext_protocol.h"
 #include "page_text.h"
 #include "quiet_frames.h"
+#include "shell/frame_rules.h"
 #include "shell/page_message_limits.h"
 
 namespace shell::gtk {
@@ -26,9 +26,6 @@ using JSCValuePtr = GObjectPtr<JSCValue>;
 // Counts the documents a frame has shown. The frame's address cannot tell: while a navigation is
 // pending (or after the gate stopped one) the engine reports its target, not the document's.
 constexpr char DOCUMENT_KEY[] = "ostrelia-document";
-
-constexpr char NOT_STRING_REPLY[] = R"({"ok":false,"error":"the message must be a string"})";
-constexpr char NOT_TEXT_REPLY[] = R"({"ok":false,"error":"the message is too large or not text"})";
 
 constexpr char PROMISE_MAKER[] =
     "(function (P) { return function () { var r, j; var p = new P(function (a, b) { r = a; j = b; "
@@ -95,13 +92,12 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     GObjectPtr<WebKitUserMessage> reply(
         webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, error.out()));
     if (!reply) {
-        return settle(std::move(pending), false,
-                      error ? error.message() : "the native side did not answer");
+        return settle(std::move(pending), false, error ? error.message() : NO_ANSWER);
     }
     GVariant* params = webkit_user_message_get_parameters(reply.get());
     if (!params ||
         !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::PAGE_CALL_REPLY_PARAMS))) {
-        return settle(std::move(pending), false, "unreadable reply from the native side");
+        return settle(std::move(pending), false, UNREADABLE_ANSWER);
     }
     const char* text = nullptr;
     g_variant_get(params, "(&s)", &text);
@@ -166,10 +162,9 @@ JSCValue* on_ipc_call(JSCValue* text, gpointer data) {
     GObjectPtr<WebKitFrame> frame = binding->frame.get();
     GObjectPtr<WebKitWebPage> page = binding->page.get();
     if (!frame || !page || current_document(frame.get()) != binding->document) {
-        settle(std::move(made->pending), false,
-               "this document can no longer reach the native side");
+        settle(std::move(made->pending), false, DOCUMENT_GONE);
     } else if (!text || !jsc_value_is_string(text)) {
-        settle(std::move(made->pending), true, NOT_STRING_REPLY);
+        settle(std::move(made->pending), true, NOT_A_STRING_REPLY);
     } else {
         send(*binding, frame.get(), page.get(), text, std::move(made->pending));
     }
@@ -179,9 +174,7 @@ JSCValue* on_ipc_call(JSCValue* text, gpointer data) {
 // A web address whose document has an opaque origin (`origin`, read before its scripts ran).
 bool is_sandboxed(const std::string& origin, const char* address) {
     const char* scheme = address ? g_uri_peek_scheme(address) : nullptr;
-    if (!scheme || (std::strcmp(scheme, "https") != 0 && std::strcmp(scheme, "http") != 0))
-        return false;
-    return origin == "null";
+    return scheme && is_sandboxed_document(scheme, origin);
 }
 
 void free_binding(gpointer data) {

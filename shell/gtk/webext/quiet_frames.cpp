@@ -5,68 +5,11 @@
 #include <glib.h>
 
 #include "../gobject_ptr.h"
+#include "shell/frame_rules.h"
 
 namespace shell::gtk {
 
 namespace {
-
-// The originals stay out of the frame's reach: own properties of its window that it cannot
-// redefine, document.open's three-argument form (a window.open) and form.submit refused on the
-// prototypes, and listeners of its window that run before any of its own.
-constexpr char QUIET_FRAME_SCRIPT[] = R"js((function (g) {
-  var apply = Reflect.apply, define = Object.defineProperty;
-  var answers = {alert: undefined, confirm: false, prompt: null, print: undefined, open: null};
-  Object.keys(answers).forEach(function (name) {
-    var answer = answers[name];
-    define(g, name, {value: function () { return answer; }, writable: false,
-                     configurable: false, enumerable: true});
-  });
-  var open = Document.prototype.open;
-  define(Document.prototype, 'open', {writable: false, configurable: false, enumerable: true,
-    value: function () { return arguments.length > 2 ? null : apply(open, this, arguments); }});
-  // Links and forms aimed at another browsing context (a new window, unless it names a frame)
-  // and clicks that ask for a new window are stopped too; the page's later changes to these
-  // prototypes cannot reach the functions kept here.
-  function getter(type, name) { return Object.getOwnPropertyDescriptor(type.prototype, name).get; }
-  var attribute = Element.prototype.getAttribute, closest = Element.prototype.closest;
-  var stop = Event.prototype.preventDefault, eventTarget = getter(Event, 'target');
-  var submitter = getter(SubmitEvent, 'submitter');
-  var keys = ['ctrlKey', 'shiftKey', 'metaKey'].map(function (name) {
-    return getter(MouseEvent, name);
-  });
-  var button = getter(MouseEvent, 'button'), submit = HTMLFormElement.prototype.submit;
-  var find = Document.prototype.querySelector, owner = getter(Node, 'ownerDocument');
-  function target_of(element, name) {
-    var own = apply(attribute, element, [name]);
-    if (own !== null) return own;
-    var base = apply(find, apply(owner, element, []), ['base[target]']);
-    return base ? apply(attribute, base, ['target']) : '';
-  }
-  function elsewhere(target) {
-    var name = String(target || '').toLowerCase();
-    return name !== '' && name !== '_self' && name !== '_parent' && name !== '_top';
-  }
-  function click(event) {
-    var node = apply(eventTarget, event, []);
-    var link = node && node.nodeType === 1 ? apply(closest, node, ['a[href], area[href]']) : null;
-    if (!link) return;
-    var modified = keys.some(function (key) { return apply(key, event, []); }) ||
-                   apply(button, event, []) !== 0;
-    if (modified || elsewhere(target_of(link, 'target'))) apply(stop, event, []);
-  }
-  g.addEventListener('click', click, true);
-  g.addEventListener('auxclick', click, true);
-  g.addEventListener('submit', function (event) {
-    var by = apply(submitter, event, []), form = apply(eventTarget, event, []);
-    var target = by && apply(attribute, by, ['formtarget']) !== null
-        ? apply(attribute, by, ['formtarget']) : target_of(form, 'target');
-    if (elsewhere(target)) apply(stop, event, []);
-  }, true);
-  define(HTMLFormElement.prototype, 'submit', {writable: false, configurable: false,
-    enumerable: true, value: function () {
-      if (!elsewhere(target_of(this, 'target'))) apply(submit, this, []);
-    }});
-})(this))js";
 
 // A function of the frame's window and of a native listener that nobody else holds: it hears of
 // the player's clicks and key presses in the frame before the frame's own listeners.
@@ -138,7 +81,7 @@ void quiet_foreign_frame(JSCContext* context, WebKitWebPage* page, WebKitFrame* 
         return;
     }
     const char* main = static_cast<const char*>(g_object_get_data(G_OBJECT(page), MAIN_ORIGIN_KEY));
-    if (main && origin != "null" && origin == main) {
+    if (!frame_is_quieted(main ? main : "", origin)) {
         // The engine counts an act in a frame for every frame above it: one inside a foreign
         // frame lets that one navigate the main frame.
         if (has_foreign_ancestor(context)) watch_acts(context, page);

@@ -1,5 +1,5 @@
 // Which GL drivers count as software only: the engine's compositing is left off for them.
-#include "loaded_libraries.h"
+#include "shell/compositing.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 
 namespace {
 
-using shell::gtk::software_gl_only;
+using shell::composite_pages;
+using shell::software_gl_only;
 
 constexpr char DRI[] = "/usr/lib/x86_64-linux-gnu/dri/";
 constexpr char LIB[] = "/lib/x86_64-linux-gnu/";
@@ -33,6 +34,7 @@ TEST(SoftwareGlOnly, MesaSoftwareDriversAloneAreSoftware) {
         std::string shown;
         for (const auto& path : c.libraries) shown += path + " ";
         EXPECT_EQ(software_gl_only(c.libraries), c.software) << shown;
+        EXPECT_EQ(composite_pages(c.libraries), !c.software) << shown;
     }
 }
 
