@@ -1,0 +1,210 @@
+"""The scenario table (tests/scenarios/scenarios.py) in the real engine: each group of rows in one
+client start. The game page is a driver: it asks the test for the next row (the answer waits
+until the test has checked the row before), acts it out and reports what it saw; pages shown in
+the window report their arrival and go back to the driver."""
+
+import json
+import os
+import sys
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scenarios"))
+
+import harness  # noqa: E402
+import scenarios  # noqa: E402
+from harness import pages, Response  # noqa: E402
+from harness.server import redirect  # noqa: E402
+
+GAME = harness.GAME_HOST
+BACK_END = "linux"
+STAY_MS = 1500  # how long the driver waits before it reports that the page stayed
+
+DRIVER = pages.page(body='<div id="stage"></div>', head_script="""
+// The row acted out last, kept across the driver's loads in this window.
+var last = sessionStorage.getItem('scenario-row') || '';
+function next() {
+  fetch('/scenario/next?after=' + encodeURIComponent(last), {cache: 'no-store'})
+    .then(function (r) { return r.json(); }).then(act);
+}
+function stay(row) {
+  setTimeout(function () {
+    report({name: 'stayed', row: row.id, href: location.href});
+    next();
+  }, %d);
+}
+function act(row) {
+  if (!row.id) return;
+  last = row.id;
+  sessionStorage.setItem('scenario-row', last);
+  var stage = document.getElementById('stage');
+  if (row.action === 'navigate' || row.action === 'download') {
+    stay(row);
+    location.href = row.target;
+  } else if (row.action === 'redirect') {
+    stay(row);
+    location.href = '/scenario/redirect?to=' + encodeURIComponent(row.target);
+  } else if (row.action === 'frame') {
+    var frame = document.createElement('iframe');
+    frame.src = row.target;
+    stage.appendChild(frame);
+    stay(row);
+  } else if (row.action === 'open window' && row.page === 'game page') {
+    stage.innerHTML = '<button id="go" style="position:fixed;inset:0;width:100%%;height:100%%">'
+        + 'ouvrir</button>';
+    document.getElementById('go').onclick = function () {
+      stage.innerHTML = '';
+      window.open(row.target);
+      stay(row);
+    };
+    report({name: 'armed', row: row.id});
+  } else if (row.action === 'open window') {
+    stage.innerHTML = '<iframe style="position:fixed;inset:0;width:100%%;height:100%%;border:0" '
+        + 'src="https://cadre.example/scenario/opener?row=' + row.id + '&to='
+        + encodeURIComponent(row.target) + '"></iframe>';
+    stay(row);
+  }
+}
+window.addEventListener('pagehide', function () {
+  if (last) navigator.sendBeacon('/report?name=left&row=' + last);
+});
+window.addEventListener('load', next);
+""" % STAY_MS)
+
+# A page of the game host shown in the window: it says so and goes back to the driver.
+ARRIVED = pages.page(head_script=(
+    "report({name: 'arrived', href: location.href});"
+    f"setTimeout(function () {{ location.href = {json.dumps(harness.GAME_URL)}; }}, 100);"))
+
+# A foreign frame covering the window whose button asks for a new window.
+OPENER = pages.page(
+    body='<button id="go" style="position:fixed;inset:0;width:100%;height:100%">ouvrir</button>',
+    head_script="""
+      var query = new URLSearchParams(location.search);
+      window.addEventListener('load', function () {
+        document.getElementById('go').onclick = function () { window.open(query.get('to')); };
+        report({name: 'armed', row: query.get('row')});
+      });""")
+
+FRAME = pages.page(head_script="report({name: 'framed', href: location.href});")
+
+
+class Rows:
+    """The row the driver acts out now; the driver's question for the next row waits for it."""
+
+    def __init__(self):
+        self._condition = threading.Condition()
+        self._row = None
+        self._id = ""
+
+    def set(self, number, row):
+        with self._condition:
+            self._id = str(number) if row else ""
+            self._row = row
+            self._condition.notify_all()
+
+    def answer(self, record):
+        after = record["path"].partition("after=")[2]
+        with self._condition:
+            self._condition.wait_for(lambda: self._id != after or not self._row, timeout=60)
+            row = self._row
+            body = {} if not row else {"id": self._id, "page": row.page, "action": row.action,
+                                       "target": row.address(GAME)}
+        return Response(body=json.dumps(body), content_type="application/json",
+                        headers={"Cache-Control": "no-store"})
+
+
+def redirect_to(record):
+    from urllib.parse import parse_qs, urlsplit
+    return redirect(parse_qs(urlsplit(record["path"]).query)["to"][0])
+
+
+class Scenarios(harness.E2ETestCase):
+    def start_group(self, rows):
+        self.server.reset()
+        self.profile = self.new_profile()
+        self.rows = rows
+        self.serve_game(DRIVER)
+        self.server.route((GAME, "/scenario/next"), rows.answer)
+        self.server.route((GAME, "/scenario/redirect"), redirect_to)
+        for path in ("/autre/page", "/port/chemin", "/cible-interne", "/popup"):
+            self.server.route((GAME, path), Response(body=ARRIVED))
+        self.server.route(("cadre.example", "/scenario/opener"), Response(body=OPENER))
+        for host in ("autre.example", f"sub.{GAME}"):
+            self.server.route((host, "/cadre"), Response(body=FRAME))
+        self.server.route((GAME, "/fichier.zip"), Response(
+            body=b"PK\x05\x06" + bytes(18), content_type="application/zip",
+            headers={"Content-Disposition": 'attachment; filename="fichier.zip"'}))
+        self.shown = self.display()
+        self.client = self.start_client(self.shown)
+        self.opened = []
+
+    def wait_report(self, name, number, timeout=30):
+        report = self.server.wait_for_report(timeout, name=name, row=str(number))
+        self.assertIsNotNone(report, f"no '{name}' report" + self.output_of(self.client))
+        return report
+
+    def expect_nothing_opened_but(self, target, outcome):
+        if outcome == scenarios.OPENED:
+            self.opened.append(target)
+            self.profile.wait_opened(len(self.opened), timeout=10)
+        self.assertEqual(self.profile.opened(), self.opened)
+
+    def expect_not_requested(self, target):
+        address = target.split("#")[0]
+        self.assertEqual(self.server.requests(match=lambda r: r["url"] == address), [],
+                         "the target was requested")
+
+    def check(self, number, row):
+        target = row.address(GAME)
+        if row.action == "open window":
+            self.wait_report("armed", number)
+            window = self.shown.wait_window(pid=self.client.pid)[0]
+            self.shown.click(window, 300, 300)
+        if row.outcome == scenarios.SHOWN:
+            arrived = self.server.wait_for_report(30, name="arrived", match=lambda r: (
+                r["href"].split("#")[0] == target.split("#")[0]))
+            self.assertIsNotNone(arrived, "not shown" + self.output_of(self.client))
+            self.expect_nothing_opened_but(target, row.outcome)
+            return
+        if row.outcome == scenarios.LEFT:
+            self.wait_report("left", number)
+            self.expect_nothing_opened_but(target, row.outcome)
+            return
+        if row.action == "download":
+            self.assertIsNotNone(self.server.wait_for_request(30, host=GAME, bare_path="/fichier.zip"))
+        if row.action == "frame" and target.startswith("https:"):
+            self.assertIsNotNone(self.server.wait_for_report(30, name="framed", href=target))
+        stayed = self.wait_report("stayed", number)
+        self.assertTrue(stayed["href"].startswith(f"https://{GAME}/"), stayed)
+        self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 1, "one window")
+        self.expect_nothing_opened_but(target, row.outcome)
+        if row.outcome in (scenarios.REFUSED, scenarios.OPENED):
+            self.expect_not_requested(target)
+        if row.action == "download":
+            written = [name for _, _, files in os.walk(self.profile.home) for name in files
+                       if name.startswith("fichier")]
+            self.assertEqual(written, [], "a download was written")
+
+    def test_every_row(self):
+        for group in scenarios.groups():
+            rows = [row for row in scenarios.rows(group) if BACK_END not in row.not_on]
+            if not rows:
+                continue
+            with self.subTest(group=group):
+                driver = Rows()
+                driver.set(0, rows[0])
+                self.start_group(driver)
+                self.assertIsNotNone(self.wait_game_request(), self.output_of(self.client))
+                for number, row in enumerate(rows):
+                    with self.subTest(row=row.name):
+                        driver.set(number, row)
+                        self.check(number, row)
+                driver.set(len(rows), None)
+                self.assertTrue(self.client.running(), self.output_of(self.client))
+                self._stop_all()
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,93 @@
+"""The behaviour every back end must show, written once: a page or frame kind, an action, the
+outcome. The Linux runner (tests/e2e/client/test_scenarios.py, the real engine under Xvfb) and the
+Windows runner (tests/win/e2e/test_scenarios.py, the stand-in runtime under wine) each run every
+row; a row one of them cannot run names it in `not_on` with the reason. A new rule shared by both
+back ends is done when its row passes on both.
+
+Rows of one group run in one client start, in the order written (a row that leaves the game page
+for good comes last in its group). Addresses use "{game}" for the game host.
+"""
+
+from dataclasses import dataclass, field
+
+# Outcomes of a navigation.
+SHOWN = "shown in the window"
+LEFT = "shown without a request"        # about:blank: the window leaves the page, nothing loads
+OPENED = "handed to the system"         # the page stays; the desktop's handler gets the address
+REFUSED = "refused"                     # the page stays; nothing is requested, nothing is opened
+IN_FRAME = "loaded in its frame"        # nothing reaches the system
+NOT_FRAMED = "not loaded in the frame"
+# Outcomes of other requests.
+DENIED = "denied"                       # the engine's default never reaches the player
+
+
+@dataclass(frozen=True)
+class Row:
+    group: str
+    page: str     # who acts: "game page", "foreign frame", ...
+    action: str   # "navigate", "redirect", "open window", "frame", "download", ...
+    target: str
+    outcome: str
+    not_on: dict = field(default_factory=dict)  # back end → why it cannot run the row
+
+    def address(self, game):
+        return self.target.replace("{game}", game)
+
+    @property
+    def name(self):
+        return f"{self.group}: {self.page} {self.action} {self.target} → {self.outcome}"
+
+
+def rows(group):
+    return [row for row in ROWS if row.group == group]
+
+
+def groups():
+    seen = []
+    for row in ROWS:
+        if row.group not in seen:
+            seen.append(row.group)
+    return seen
+
+
+ROWS = [
+    # The main frame: the game host over https is shown, other web, mail and telephone addresses
+    # go to the system, anything else is refused; the page stays where it does not leave.
+    Row("main frame", "game page", "navigate", "https://{game}/autre/page?q=2#haut", SHOWN),
+    Row("main frame", "game page", "navigate", "https://{game}:8443/port/chemin?x=1", SHOWN),
+    Row("main frame", "game page", "navigate", "https://sub.{game}/page?q=1#f", OPENED),
+    Row("main frame", "game page", "navigate", "https://{game}.evil.example/piege", OPENED),
+    Row("main frame", "game page", "navigate", "https://autre.example/chemin?a=b", OPENED),
+    Row("main frame", "game page", "navigate", "mailto:joueur@example.com?subject=Salut", OPENED),
+    Row("main frame", "game page", "navigate", "tel:+33123456789", OPENED),
+    Row("main frame", "game page", "navigate", "http://{game}/en-clair", REFUSED),
+    Row("main frame", "game page", "navigate", "file:///etc/hostname", REFUSED),
+    Row("main frame", "game page", "navigate", "data:text/html,<p>x</p>", REFUSED),
+    Row("main frame", "game page", "navigate", "ostrelia-jeu://partie/42", REFUSED),
+    Row("main frame", "game page", "navigate", "ostrelia://localhost/", REFUSED),
+    Row("main frame", "game page", "navigate", "about:blank#x", REFUSED),
+    Row("main frame", "game page", "navigate", "about:blank", LEFT),
+
+    # Server redirects of an allowed navigation meet the same rules before their request leaves.
+    Row("redirect", "game page", "redirect", "https://{game}/cible-interne", SHOWN),
+    Row("redirect", "game page", "redirect", "https://autre.example/cible", OPENED),
+    Row("redirect", "game page", "redirect", "http://{game}/en-clair", REFUSED),
+
+    # Inline frames load as their page asks and never reach the system.
+    Row("frames", "game page", "frame", "https://autre.example/cadre", IN_FRAME),
+    Row("frames", "game page", "frame", "https://sub.{game}/cadre", IN_FRAME),
+    Row("frames", "game page", "frame", "mailto:cadre@example.com?subject=iframe", IN_FRAME),
+    Row("frames", "game page", "frame", "ostrelia://localhost/", NOT_FRAMED, not_on={
+        "linux": "the engine refuses it below every hook (a display-isolated scheme) and tells "
+                 "the page nothing a test can read apart from a frame that stays empty"}),
+
+    # A page never opens a second window: from a document of the game page's origin the target
+    # meets the rules and is shown in this window; from any other it is refused.
+    Row("new window", "game page", "open window", "https://autre.example/fenetre", OPENED),
+    Row("new window", "game page", "open window", "http://{game}/fenetre", REFUSED),
+    Row("new window", "foreign frame", "open window", "https://{game}/popup2", REFUSED),
+    Row("new window", "game page", "open window", "https://{game}/popup", SHOWN),
+
+    # No page writes or replaces a file of the player.
+    Row("download", "game page", "download", "https://{game}/fichier.zip", DENIED),
+]
