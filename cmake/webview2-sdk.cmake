@@ -10,8 +10,12 @@ set(webview2_package ${webview2_root}/microsoft.web.webview2/${WEBVIEW2_SDK_VERS
 if(NOT EXISTS ${webview2_package}/build/native/include/WebView2.h)
   find_program(DOTNET_EXECUTABLE dotnet)
   if(NOT DOTNET_EXECUTABLE)
-    message(FATAL_ERROR "The Windows build needs Microsoft's WebView2 SDK from NuGet, restored by "
-                        "the dotnet client, and dotnet is not installed (scripts/install-deps)")
+    message(FATAL_ERROR "The Windows build needs Microsoft's WebView2 SDK, the NuGet package "
+                        "Microsoft.Web.WebView2 ${WEBVIEW2_SDK_VERSION}, which it restores with the "
+                        "`dotnet` client (the .NET SDK). `dotnet` is not on PATH, and Debian does "
+                        "not package it (scripts/install-deps cannot install it): install the .NET "
+                        "SDK, 6.0 or newer, from Microsoft's packages or its dotnet-install "
+                        "script, then configure again.")
   endif()
   # A project that only names the package: restoring it fetches the package into our folder.
   set(restore_project ${CMAKE_BINARY_DIR}/webview2-restore)

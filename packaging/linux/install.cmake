@@ -1,7 +1,7 @@
-# cmake --install: the executable in bin, its web-process extension alone in the package's private
+# cmake --install: the executable in games, its web-process extension alone in the package's private
 # library folder (found from the executable, see InstallLayout), the desktop entry, the emblem in
-# the hicolor theme at every committed size and as SVG, and the AppStream metainfo.
-install(TARGETS tolva-ostrelia RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# the hicolor theme at every committed size and as SVG, the AppStream metainfo, the manual page.
+install(TARGETS tolva-ostrelia RUNTIME DESTINATION ${OSTRELIA_INSTALL_GAMESDIR})
 install(TARGETS ostrelia-webext LIBRARY DESTINATION ${OSTRELIA_INSTALL_WEBEXT_DIR})
 
 set(app_id fr.tolva.ostrelia)
@@ -17,6 +17,13 @@ execute_process(COMMAND gzip -9 --no-name --stdout ${CMAKE_CURRENT_LIST_DIR}/cha
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
 set(docdir ${CMAKE_INSTALL_DATADIR}/doc/tolva-ostrelia)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${changelog_gz} DESTINATION ${docdir})
+# The manual page, tolva-ostrelia(6), compressed likewise.
+set(manpage_gz ${CMAKE_CURRENT_BINARY_DIR}/tolva-ostrelia.6.gz)
+execute_process(COMMAND gzip -9 --no-name --stdout ${CMAKE_CURRENT_LIST_DIR}/tolva-ostrelia.6
+                OUTPUT_FILE ${manpage_gz} COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/tolva-ostrelia.6)
+install(FILES ${manpage_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 set(icons ${PROJECT_SOURCE_DIR}/app/icons)
 set(hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)

@@ -154,9 +154,14 @@ Result<> GtkBackend::init() {
     // Starts the network process, which then loads its libraries and certificates while GTK
     // opens the display, instead of after the web context.
     create_profile();
+    // The windows' class and Wayland application id are the identifier, which names the desktop
+    // entry too, so that docks tie the window to its launcher (GTK's start-up would capitalise the
+    // class).
+    g_set_prgname(context_.config.identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         return Failure{FailureKind::NoDisplay, "GTK: no usable display (DISPLAY)"};
     }
+    gdk_set_program_class(context_.config.identifier.c_str());
     auto gate = NavigationGate::open(
         [this](const protocol::GateQuestion& question) { return decide(question); });
     if (!gate) return gate.error();

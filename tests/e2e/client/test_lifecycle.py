@@ -67,7 +67,9 @@ class Lifecycle(harness.E2ETestCase):
                           if r["host"] != harness.GAME_HOST], [])
         self.assertEqual(self.profile.opened(), [])
         self.assertEqual(shown.title(window), TITLE)
-        self.assertNotIn("Autre", shown.property(window, "WM_CLASS") or "")
+        # The class names the desktop entry (StartupWMClass), whatever the arguments say.
+        self.assertIn('= "fr.tolva.ostrelia", "fr.tolva.ostrelia"',
+                      shown.property(window, "WM_CLASS") or "")
         self.assertEqual(client.stdout(), "")
         shown.close_window(window)
         self.assertEqual(self.wait_exit(client), 0, self.output_of(client))

@@ -30,7 +30,7 @@ class InstalledDeb(harness.E2ETestCase):
             raise AssertionError(f"the .deb to install is missing: {deb!r} (TOLVA_E2E_DEB)")
         root = os.path.join(harness.options.work, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True, timeout=120)
-        harness.options.client = os.path.join(root, "usr/bin/tolva-ostrelia")
+        harness.options.client = os.path.join(root, "usr/games/tolva-ostrelia")
 
     def test_requests_the_game_marks_it_and_exits_from_the_page(self):
         self.serve_game(GAME_PAGE)
