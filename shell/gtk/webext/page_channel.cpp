@@ -1,5 +1,7 @@
 // window.__OSTRELIA_IPC__: bound to the frame and the document it was made for, it sends the
 // page's text with that document's address and settles the document's own promise with the reply.
+// The native side keeps no value of the document's scripts beyond one call: a value held from
+// here is a root that keeps its whole script context, and so the left document, alive.
 #include "page_channel.h"
 
 #include <jsc/jsc.h>
@@ -27,11 +29,13 @@ using JSCValuePtr = GObjectPtr<JSCValue>;
 // pending (or after the gate stopped one) the engine reports its target, not the document's.
 constexpr char DOCUMENT_KEY[] = "ostrelia-document";
 
-constexpr char PROMISE_MAKER[] =
-    "(function (P) { return function () { var r, j; var p = new P(function (a, b) { r = a; j = b; "
-    "});"
-    " return [p, r, j]; }; })(Promise)";
-constexpr char LENGTH_OF[] = "(function (s) { return s.length; })";
+// The document's own Promise and a string's length in UTF-16 code units are taken before its
+// scripts run and live only in this closure, which the window's property holds: the document's
+// context frees them with itself. The native sender gets what one call needs.
+constexpr char CHANNEL_MAKER[] =
+    "(function (P) { return function (send) { return function (text) {"
+    " var r, j; var p = new P(function (a, b) { r = a; j = b; });"
+    " send(text, typeof text === 'string' ? text.length : -1, r, j); return p; }; }; })(Promise)";
 
 std::string oversized_reply() {
     return R"({"ok":false,"error":")" + oversized_page_message_error() + R"("})";
@@ -43,12 +47,10 @@ struct Binding {
         : frame(bound_frame), page(bound_page) {}
     WeakRef<WebKitFrame> frame;
     WeakRef<WebKitWebPage> page;
-    guint document = 0;        // which of the frame's documents it was made for
-    std::string address;       // that document's address then
-    std::string origin;        // and its origin
-    bool sandboxed = false;    // a web address whose document has an opaque origin
-    JSCValuePtr make_promise;  // the document's own Promise, captured before its scripts
-    JSCValuePtr length_of;     // a string's length in UTF-16 code units
+    guint document = 0;      // which of the frame's documents it was made for
+    std::string address;     // that document's address then
+    std::string origin;      // and its origin
+    bool sandboxed = false;  // a web address whose document has an opaque origin
 };
 
 // A promise's two ends; settled once, then gone.
@@ -104,33 +106,10 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     settle(std::move(pending), true, text);
 }
 
-// A promise of the document's own Promise, and its two ends.
-struct Promise {
-    JSCValuePtr promise;
-    std::unique_ptr<Pending> pending;
-};
-
-std::optional<Promise> make_promise(const Binding& binding) {
-    JSCValuePtr parts(jsc_value_function_call(binding.make_promise.get(), G_TYPE_NONE));
-    if (!parts || !jsc_value_is_array(parts.get())) return std::nullopt;
-    const auto part = [&](guint index) {
-        return JSCValuePtr(jsc_value_object_get_property_at_index(parts.get(), index));
-    };
-    return Promise{part(0), std::make_unique<Pending>(Pending{part(1), part(2)})};
-}
-
-// Read before converting, so that a huge string is refused without a copy of it.
-double string_length(const Binding& binding, JSCValue* text) {
-    if (!binding.length_of) return -1;
-    JSCValuePtr length(
-        jsc_value_function_call(binding.length_of.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE));
-    return length && jsc_value_is_number(length.get()) ? jsc_value_to_double(length.get()) : -1;
-}
-
 // Sends the string `text` of the bound document, unless it is not whole text or too large.
+// `units` is its length, read before converting, so that a huge string is refused without a copy.
 void send(const Binding& binding, WebKitFrame* frame, WebKitWebPage* page, JSCValue* text,
-          std::unique_ptr<Pending> pending) {
-    const double units = string_length(binding, text);
+          double units, std::unique_ptr<Pending> pending) {
     if (units < 0) return settle(std::move(pending), true, NOT_TEXT_REPLY);
     // Each UTF-16 code unit takes at least one byte of UTF-8.
     if (units > static_cast<double>(MAX_PAGE_MESSAGE_BYTES)) {
@@ -155,20 +134,23 @@ void send(const Binding& binding, WebKitFrame* frame, WebKitWebPage* page, JSCVa
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending.release());
 }
 
-JSCValue* on_ipc_call(JSCValue* text, gpointer data) {
+// The closure's `send(text, units, resolve, reject)`: the two ends are held until the reply.
+void on_send(JSCValue* text, JSCValue* units, JSCValue* resolve, JSCValue* reject, gpointer data) {
     const auto* binding = static_cast<const Binding*>(data);
-    auto made = make_promise(*binding);
-    if (!made) return nullptr;
+    if (!resolve || !reject || !jsc_value_is_function(resolve) || !jsc_value_is_function(reject))
+        return;
+    auto pending = std::make_unique<Pending>(Pending{JSCValuePtr(JSC_VALUE(g_object_ref(resolve))),
+                                                     JSCValuePtr(JSC_VALUE(g_object_ref(reject)))});
     GObjectPtr<WebKitFrame> frame = binding->frame.get();
     GObjectPtr<WebKitWebPage> page = binding->page.get();
     if (!frame || !page || current_document(frame.get()) != binding->document) {
-        settle(std::move(made->pending), false, DOCUMENT_GONE);
-    } else if (!text || !jsc_value_is_string(text)) {
-        settle(std::move(made->pending), true, NOT_A_STRING_REPLY);
+        settle(std::move(pending), false, DOCUMENT_GONE);
+    } else if (!text || !jsc_value_is_string(text) || !units || !jsc_value_is_number(units)) {
+        settle(std::move(pending), true, NOT_A_STRING_REPLY);
     } else {
-        send(*binding, frame.get(), page.get(), text, std::move(made->pending));
+        send(*binding, frame.get(), page.get(), text, jsc_value_to_double(units),
+             std::move(pending));
     }
-    return made->promise.release();  // the engine takes the reference
 }
 
 // A web address whose document has an opaque origin (`origin`, read before its scripts ran).
@@ -194,12 +176,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     const std::string origin = security_origin(context.get());
     binding->sandboxed = is_sandboxed(origin, address);
     quiet_foreign_frame(context.get(), page, frame, origin);
-    binding->make_promise.reset(jsc_context_evaluate(context.get(), PROMISE_MAKER, -1));
-    binding->length_of.reset(jsc_context_evaluate(context.get(), LENGTH_OF, -1));
-    // The function owns its binding from here and frees it with itself.
-    JSCValuePtr function(jsc_value_new_function(context.get(), protocol::IPC_FUNCTION,
-                                                G_CALLBACK(on_ipc_call), binding.release(),
-                                                free_binding, JSC_TYPE_VALUE, 1, JSC_TYPE_VALUE));
+    JSCValuePtr maker(jsc_context_evaluate(context.get(), CHANNEL_MAKER, -1));
+    if (!maker || !jsc_value_is_function(maker.get())) return;
+    // The sender owns its binding from here and frees it with itself.
+    JSCValuePtr sender(jsc_value_new_function(
+        context.get(), nullptr, G_CALLBACK(on_send), binding.release(), free_binding, G_TYPE_NONE,
+        4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+    JSCValuePtr function(
+        jsc_value_function_call(maker.get(), JSC_TYPE_VALUE, sender.get(), G_TYPE_NONE));
+    if (!function || !jsc_value_is_function(function.get())) return;
     JSCValuePtr global(jsc_context_get_global_object(context.get()));
     // Not writable, not configurable, not enumerable: a page cannot swap it.
     jsc_value_object_define_property_data(global.get(), protocol::IPC_FUNCTION,

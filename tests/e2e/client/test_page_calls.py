@@ -215,6 +215,41 @@ class PageCalls(harness.E2ETestCase):
             self.assertEqual(report["outcome"], "rejected", report)
         self.assertEqual(self.wait_exit(self.client, 30), 6, self.output_of(self.client))
 
+    def test_a_left_document_is_collected(self):
+        # The game page keeps only a weak reference to an object of its frame's first document,
+        # which has used the page API; once the frame shows another document, allocations make
+        # the engine collect until that object is gone (or a generous number of rounds passed).
+        first = pages.page(head_script="""
+          window.kept = {rows: new Array(20000).fill('ligne')};
+          var done = function () { parent.leftBehind(window.kept); };
+          window.__OSTRELIA__.invoke('plugin:foo|bar').then(done, done);
+        """)
+        self.server.route((GAME_HOST, "/gauche.html"), Response(body=first))
+        self.server.route((GAME_HOST, "/suivante.html"),
+                          Response(body=pages.page(head_script="parent.replaced();")))
+        script = """
+          var held = null, frame = document.getElementById('frame');
+          window.leftBehind = function (object) {
+            held = new WeakRef(object);
+            frame.src = '/suivante.html';
+          };
+          function collect(round) {
+            if (held.deref() === undefined) {
+              return report({name: 'left', collected: 'yes', rounds: String(round)});
+            }
+            if (round === 3000) return report({name: 'left', collected: 'no'});
+            // Small objects and a large buffer: the buffer's memory brings full collections.
+            var garbage = [new ArrayBuffer(1 << 22)];
+            for (var i = 0; i < 20000; i++) garbage.push({index: i, text: 'x' + i});
+            setTimeout(function () { collect(round + 1); }, 0);
+          }
+          window.replaced = function () { setTimeout(function () { collect(0); }, 0); };
+          frame.src = '/gauche.html';
+        """
+        self.run_game(script, body='<iframe id="frame"></iframe>')
+        report = self.outcome("left", timeout=120)
+        self.assertEqual(report["collected"], "yes", report)
+
     def test_cookies_and_local_storage_survive_a_restart(self):
         first = """
           if (!document.cookie.includes('jeton=')) {
