@@ -63,6 +63,7 @@ Commands WindowSession::handle(const Fact& fact) {
         Commands operator()(const KeyPressed& f) { return session.key(f); }
         Commands operator()(const DialogAsked& f) { return session.dialog(f); }
         Commands operator()(const PageMessageArrived& f) { return session.message(f); }
+        Commands operator()(const WindowExposureChanged& f) { return session.exposure(f); }
         // No page writes a file, and no permission is the engine's to grant.
         Commands operator()(const PermissionRequested&) { return {command(Do::Deny)}; }
         Commands operator()(const DownloadAsked&) { return {command(Do::Deny)}; }
@@ -271,6 +272,19 @@ Commands WindowSession::message(const PageMessageArrived& arrived) const {
                                             {arrived.document.address, no_origin}, LOCAL_SCHEME),
                                 std::string(arrived.text)};
     return {call};
+}
+
+// Out of sight, the view rests as it does minimised; it wakes when any of it may be seen again.
+Commands WindowSession::exposure(const WindowExposureChanged& changed) {
+    std::optional<ViewActivity> told;
+    const auto keep = [&told](std::optional<ViewActivity> now) {
+        if (now) told = now;
+    };
+    if (changed.mapped) keep(visibility_.mapped(*changed.mapped));
+    if (changed.minimised) keep(visibility_.minimised(*changed.minimised));
+    if (changed.fully_obscured) keep(visibility_.obscured(*changed.fully_obscured));
+    if (!told) return {};
+    return {command(told->visible ? Do::WakeView : Do::RestView)};
 }
 
 std::string web_process_detail(FailureKind reason) {

@@ -115,9 +115,13 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
 
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
-    gtk_widget_add_events(window_, GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK);
+    gtk_widget_add_events(
+        window_, GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK | GDK_VISIBILITY_NOTIFY_MASK);
     g_signal_connect(window_, "property-notify-event", G_CALLBACK(on_property_notify), this);
     g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+    g_signal_connect(window_, "unmap-event", G_CALLBACK(on_unmap), this);
+    g_signal_connect(window_, "visibility-notify-event", G_CALLBACK(on_visibility), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
 
     place(FrameExtents{});
     gtk_widget_show_all(window_);
@@ -167,6 +171,13 @@ WebWindow::Outcome WebWindow::carry_out(const Commands& commands) {
             case Do::EndRun:
                 if (events_.engine_failed && command.failure)
                     events_.engine_failed(*command.failure);
+                break;
+            // WebKitGTK has the view visible while it is mapped: out of sight the window's
+            // content is unmapped, in place and at its size. It has no memory target per view.
+            case Do::RestView:
+            case Do::WakeView:
+                if (overlay_ && !destroyed_)
+                    gtk_widget_set_child_visible(overlay_, command.what == Do::WakeView);
                 break;
             // Answered where the fact came from, or nothing to do here.
             case Do::StopAndKeep:
@@ -260,7 +271,29 @@ gboolean WebWindow::on_property_notify(GtkWidget*, GdkEventProperty* event, gpoi
 }
 
 gboolean WebWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<WebWindow*>(self)->replace_for_frame();
+    auto* window = static_cast<WebWindow*>(self);
+    window->replace_for_frame();
+    window->tell(WindowExposureChanged{true, {}, {}});
+    return FALSE;
+}
+
+// The window system's unmap (another workspace, a window manager hiding it) leaves the widgets
+// mapped, so the engine would go on painting and the page would read "visible".
+gboolean WebWindow::on_unmap(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<WebWindow*>(self)->tell(WindowExposureChanged{false, {}, {}});
+    return FALSE;
+}
+
+gboolean WebWindow::on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self) {
+    const bool covered = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+    static_cast<WebWindow*>(self)->tell(WindowExposureChanged{{}, {}, covered});
+    return FALSE;
+}
+
+gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED)) return FALSE;
+    const bool iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    static_cast<WebWindow*>(self)->tell(WindowExposureChanged{{}, iconified, {}});
     return FALSE;
 }
 

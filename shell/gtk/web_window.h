@@ -62,6 +62,9 @@ class WebWindow {
     static void on_destroy(GtkWidget*, gpointer);
     static gboolean on_property_notify(GtkWidget*, GdkEventProperty*, gpointer);
     static gboolean on_map(GtkWidget*, GdkEvent*, gpointer);
+    static gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer);
+    static gboolean on_visibility(GtkWidget*, GdkEventVisibility*, gpointer);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
 
     // What carrying out a session's commands came to.
     struct Outcome {

@@ -20,6 +20,7 @@
 #include "shell/navigation.h"
 #include "shell/page_call.h"
 #include "shell/result.h"
+#include "shell/view_visibility.h"
 
 namespace shell {
 
@@ -128,9 +129,17 @@ struct PageMessageArrived {
     bool malformed = false;
 };
 
+// The window system told what became of the window: on screen or not (unmapped, withdrawn,
+// hidden), minimised or not, covered entirely by other windows or not; only what it told is set.
+struct WindowExposureChanged {
+    std::optional<bool> mapped;
+    std::optional<bool> minimised;
+    std::optional<bool> fully_obscured;
+};
+
 using Fact = std::variant<WindowOpened, NavigationAsked, ResponseArrived, MainFrameCommitted,
                           LoadFailed, WebProcessEnded, KeyPressed, PermissionRequested, DialogAsked,
-                          DownloadAsked, PageMessageArrived>;
+                          DownloadAsked, PageMessageArrived, WindowExposureChanged>;
 
 // --- Commands: what the back end does, in this order.
 
@@ -150,6 +159,10 @@ enum class Do {
     ShowDialog,  // the client's own dialog: titled `title`, never modal
     CallPage,    // hand `call` to the page-call router; its reply goes to the sender
     Reply,       // answer the message at once with `text`
+    // Out of the player's sight: the engine stops painting, the page reads "hidden", and the
+    // engine keeps as little memory as it can; until WakeView.
+    RestView,
+    WakeView,
 };
 
 struct Command {
@@ -193,6 +206,7 @@ class WindowSession {
     Commands key(const KeyPressed& pressed);
     Commands dialog(const DialogAsked& asked) const;
     Commands message(const PageMessageArrived& arrived) const;
+    Commands exposure(const WindowExposureChanged& changed);
 
     Commands load(const std::string& address);
     Commands show_failure(const LoadFailure& failure, const std::string& address);
@@ -205,6 +219,7 @@ class WindowSession {
     std::set<std::string> approved_;      // main-frame targets let through since the last commit
     std::set<std::string> own_loads_;     // targets the window loads itself, until asked for
     std::optional<LoadFailure> refused_;  // a refused response, shown when its load reports it
+    ViewVisibility visibility_;
 };
 
 // The neutral detail of a web process that ended, by the platform's kind of it.

@@ -27,10 +27,10 @@ SCREENS = (
 
 
 class GameWindow(harness.E2ETestCase):
-    def open_window(self, size, window_manager, margins):
+    def open_window(self, size, window_manager, margins, script=""):
         self.server.reset()
         self.serve_game(pages.page(body="<h1>Ostrelia</h1>",
-                                   onload_script="report({name: 'loaded'});"))
+                                   onload_script=script + "report({name: 'loaded'});"))
         shown = self.display(size, window_manager, margins)
         client = self.start_client(shown)
         self.assertIsNotNone(self.server.wait_for_report(name="loaded", timeout=30),
@@ -105,6 +105,40 @@ class GameWindow(harness.E2ETestCase):
         self.assertIsNotNone(minimum, hints)
         self.assertEqual(int(minimum.group(1)), 720, hints)
         self.assertLessEqual(int(minimum.group(2)), area.height - top - bottom, hints)
+
+    def test_the_page_is_hidden_while_the_window_is_out_of_sight(self):
+        # The page reports its visibility at load and at each change, numbered.
+        script = """
+          var changes = 0;
+          function tell() { report({name: 'seen', n: changes++, state: document.visibilityState}); }
+          document.addEventListener('visibilitychange', tell);
+          tell();
+        """
+        shown, client, window = self.open_window((1920, 1080), True, (0, 0, 0, 0), script)
+        changes = [0]
+
+        def expect(state, how):
+            changes[0] += 1
+            report = self.server.wait_for_report(20, name="seen", n=str(changes[0]))
+            self.assertIsNotNone(report, f"no change after {how}" + self.output_of(client))
+            self.assertEqual(report["state"], state, how)
+
+        self.assertEqual(self.server.wait_for_report(name="seen", n="0")["state"], "visible")
+        cover = shown.cover()
+        try:
+            expect("hidden", "covering the window")
+        finally:
+            cover.terminate()
+            cover.wait(10)
+        expect("visible", "uncovering it")
+        shown.unmap(window)
+        expect("hidden", "unmapping it")
+        shown.map(window)
+        expect("visible", "mapping it again")
+        shown.minimise(window)
+        expect("hidden", "minimising it")
+        shown.activate(window)
+        expect("visible", "restoring it")
 
     def test_minimum_size_and_icon(self):
         shown, client, window = self.open_window((1920, 1080), True, (0, 0, 0, 0))

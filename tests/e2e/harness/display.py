@@ -1,4 +1,5 @@
-"""Xvfb, openbox and the X queries the tests make (xwininfo, xprop, xdotool, wmctrl, import).
+"""Xvfb, openbox and the X queries the tests make (xwininfo, xprop, xdotool, wmctrl, import),
+and the windows they cover, unmap or minimise.
 
 Each `Display` is a private Xvfb: the sandbox's private /tmp holds its socket and lock file and its
 abstract socket lives in the sandbox's own network namespace, so displays of tests running in
@@ -201,6 +202,26 @@ class Display:
         if not self.window_manager:
             raise RuntimeError("closing a window the way a user does needs the window manager")
         self._x(need("wmctrl"), "-i", "-c", hex(window))
+
+    def cover(self):
+        """A window over the whole screen, on top (ImageMagick's display with its backdrop): the
+        process to stop to uncover the screen."""
+        return subprocess.Popen([need("display"), "-backdrop", "-size", "8x8", "xc:gray50"],
+                                env=self.env(dict(os.environ)), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def unmap(self, window):
+        """Unmap `window` behind its program's back, as when another workspace is shown."""
+        self._x(need("xdotool"), "windowunmap", "--sync", str(window))
+
+    def map(self, window):
+        self._x(need("xdotool"), "windowmap", "--sync", str(window))
+
+    def minimise(self, window):
+        self._x(need("xdotool"), "windowminimize", "--sync", str(window))
+
+    def activate(self, window):
+        self._x(need("xdotool"), "windowactivate", "--sync", str(window))
 
     def screenshot(self, path, window="root"):
         self._x(need("import"), "-window", str(window), path)

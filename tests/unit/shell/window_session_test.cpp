@@ -67,6 +67,10 @@ std::string line(const Command& c) {
                    " " + c.call->payload;
         case Do::Reply:
             return "reply " + c.text;
+        case Do::RestView:
+            return "rest";
+        case Do::WakeView:
+            return "wake";
     }
     return "?";
 }
@@ -388,6 +392,27 @@ TEST(WindowSession, DialogsArePlainAndTitledAsTheWindowNoneForForeignFramesNoPri
         {DialogAsked{DialogKind::Print}, {"deny"}},
         {PermissionRequested{PermissionKind::Geolocation, "https://jeu.example"}, {"deny"}},
         {DownloadAsked{"https://jeu.example/fichier.zip"}, {"deny"}},
+    });
+}
+
+WindowExposureChanged exposed(std::optional<bool> mapped, std::optional<bool> minimised = {},
+                              std::optional<bool> obscured = {}) {
+    return {mapped, minimised, obscured};
+}
+
+TEST(WindowSession, TheViewRestsWhileTheWindowIsOutOfSight) {
+    Session session;
+    session.run(first_page());
+    session.run({
+        {exposed(true), {}},
+        {exposed({}, {}, true), {"rest"}},
+        {exposed({}, {}, false), {"wake"}},
+        {exposed(false), {"rest"}},
+        {exposed(true), {"wake"}},
+        // Minimised, the window is unmapped too: it wakes once both have ended.
+        {exposed(false, true), {"rest"}},
+        {exposed(true), {}},
+        {exposed({}, false), {"wake"}},
     });
 }
 

@@ -1,0 +1,34 @@
+#include "shell/view_visibility.h"
+
+namespace shell {
+
+ViewActivity view_activity(const WindowExposure& exposure) {
+    const bool seen = exposure.mapped && !exposure.minimised && !exposure.fully_obscured;
+    return ViewActivity{seen, !seen};
+}
+
+std::optional<ViewActivity> ViewVisibility::mapped(bool on_screen) {
+    exposure_.mapped = on_screen;
+    // A window mapped again is drawn anew before the window system says what covers it.
+    if (on_screen) exposure_.fully_obscured = false;
+    return tell();
+}
+
+std::optional<ViewActivity> ViewVisibility::minimised(bool iconified) {
+    exposure_.minimised = iconified;
+    return tell();
+}
+
+std::optional<ViewActivity> ViewVisibility::obscured(bool fully) {
+    exposure_.fully_obscured = fully;
+    return tell();
+}
+
+std::optional<ViewActivity> ViewVisibility::tell() {
+    const ViewActivity now = view_activity(exposure_);
+    if (now == told_) return std::nullopt;
+    told_ = now;
+    return now;
+}
+
+}  // namespace shell
