@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "shell/assets.h"
+
 namespace shell {
 
 namespace {
@@ -21,16 +23,42 @@ bool is_http_family(std::string_view target) {
     return scheme == "http" || scheme == "https";
 }
 
+// What the system opens for the player, wherever the page asks for it.
+bool is_system_handed(std::string_view target) {
+    const std::string scheme = scheme_of(target);
+    return scheme == "mailto" || scheme == "tel";
+}
+
+// What a frame may show: web documents, the client's own (where its page may frame them), and
+// the documents the engine makes without a request. Every other scheme would reach the system's
+// handlers (search-ms:, ms-settings:, file:, registered programs) or a local file.
+bool may_be_a_frames(std::string_view target) {
+    const std::string scheme = scheme_of(target);
+    return scheme == "http" || scheme == "https" || scheme == LOCAL_SCHEME;
+}
+
+bool may_be_shown_in_a_frame(std::string_view target) {
+    auto url = weburl::parse(target);
+    if (!url) return false;
+    if (url->scheme == "data" || url->scheme == "blob") return true;
+    return url->scheme == "about" && (url->pathname() == "blank" || url->pathname() == "srcdoc");
+}
+
 NavigationAnswer ask(const NavigationHandler& handler, std::string_view target,
                      NavigationAnswer allowed = NavigationAnswer::Load) {
     return decide_navigation(handler, target) ? allowed : NavigationAnswer::Stop;
 }
 
 // A redirect may only lead to another web address: one to file: (or any other local scheme)
-// would be followed by the engine before any policy could stop it. A redirect whose frame the
-// engine does not name (it names it only for secure targets) cannot be placed: refused.
+// would be followed by the engine before any policy could stop it. The main frame's redirect to
+// mailto: or tel: gets the same answer as a link there (the engine reports it before following
+// it). A redirect whose frame the engine does not name (it names it only for secure targets)
+// cannot be placed: refused.
 NavigationAnswer answer_redirect(const NavigationRequest& request,
                                  const NavigationHandler& handler) {
+    if (request.frame == NavigationFrame::Main && is_system_handed(request.target)) {
+        return ask(handler, request.target);
+    }
     if (!is_http_family(request.target)) return NavigationAnswer::Stop;
     switch (request.frame) {
         case NavigationFrame::Main:
@@ -82,7 +110,10 @@ NavigationAnswer answer_open_window(const NavigationRequest& request,
 // as if the main frame asked, so a frame cannot show it unless the policy allows it.
 NavigationAnswer answer_without_request(const NavigationRequest& request,
                                         const NavigationHandler& handler) {
-    if (request.frame == NavigationFrame::Sub) return NavigationAnswer::Load;
+    if (request.frame == NavigationFrame::Sub) {
+        return may_be_shown_in_a_frame(request.target) ? NavigationAnswer::Load
+                                                       : NavigationAnswer::Stop;
+    }
     if (request.target == SRCDOC) {
         return request.frame == NavigationFrame::Main ? NavigationAnswer::Stop
                                                       : NavigationAnswer::LoadInFrame;
@@ -106,7 +137,10 @@ NavigationAnswer answer_navigation(const NavigationRequest& request,
         case NavigationKind::SubFrame:
             break;
     }
-    return NavigationAnswer::Load;
+    // A request of a frame the engine does not name may be the main frame's, which its own hook
+    // decides before it leaves.
+    if (request.frame != NavigationFrame::Sub) return NavigationAnswer::Load;
+    return may_be_a_frames(request.target) ? NavigationAnswer::Load : NavigationAnswer::Stop;
 }
 
 bool shown_without_request(std::string_view target) {

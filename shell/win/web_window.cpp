@@ -285,7 +285,7 @@ HRESULT WebWindow::configure(ICoreWebView2* view) {
     if (settings) settings->put_AreDevToolsEnabled(services_.dev_tools ? TRUE : FALSE);
     install_scripts(view);
     watch_navigation(view);
-    watch_downloads(view);
+    watch_downloads_and_launches(view);
     watch_messages(view);
     watch_local_origin(view);
     watch_frames(view);

@@ -82,9 +82,10 @@ class WebWindow {
     // Removes every handler from the runtime's objects.
     void unsubscribe();
 
-    // Navigations, new windows and downloads (web_window_navigation.cpp).
+    // Navigations, new windows, downloads and the runtime's own launches
+    // (web_window_navigation.cpp).
     void watch_navigation(ICoreWebView2* view);
-    void watch_downloads(ICoreWebView2* view);
+    void watch_downloads_and_launches(ICoreWebView2* view);
     NavigationAnswer answer(NavigationRequest& request);
     bool main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
     bool sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);

@@ -72,8 +72,19 @@ void WebWindow::watch_navigation(ICoreWebView2* view) {
         })));
 }
 
-// No page writes or replaces a file: every download is refused, as on Linux.
-void WebWindow::watch_downloads(ICoreWebView2* view) {
+// No page writes or replaces a file: every download is refused, as on Linux. The runtime's own
+// launch of a scheme's handler (with its prompt) comes after a navigation the rules let through
+// or never asked about: what the system opens, the navigation policy hands over itself.
+void WebWindow::watch_downloads_and_launches(ICoreWebView2* view) {
+    if (auto view18 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_18>()) {
+        keep(subscribe<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(
+            view18.get(), &ICoreWebView2_18::add_LaunchingExternalUriScheme,
+            &ICoreWebView2_18::remove_LaunchingExternalUriScheme,
+            [](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) -> HRESULT {
+                args->put_Cancel(TRUE);
+                return S_OK;
+            }));
+    }
     auto view4 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_4>();
     if (!view4) return;
     keep(subscribe<ICoreWebView2DownloadStartingEventHandler>(

@@ -21,6 +21,7 @@ OSTRELIA_WEBVIEW2_IID(IUnknown);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2_2);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2_4);
+OSTRELIA_WEBVIEW2_IID(ICoreWebView2_18);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2Frame2);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2NewWindowRequestedEventArgs3);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2Controller);
@@ -47,6 +48,7 @@ OSTRELIA_WEBVIEW2_IID(ICoreWebView2DownloadStartingEventHandler);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2FrameWebMessageReceivedEventHandler);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2FrameContentLoadingEventHandler);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2FrameDestroyedEventHandler);
+OSTRELIA_WEBVIEW2_IID(ICoreWebView2LaunchingExternalUriSchemeEventHandler);
 
 #undef OSTRELIA_WEBVIEW2_IID
 

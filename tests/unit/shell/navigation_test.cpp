@@ -77,6 +77,11 @@ TEST(AnswerNavigation, TableOfCases) {
         {K::Redirect, "data:text/html,x", F::Main, "", A::Stop, false},
         {K::Redirect, "about:blank", F::Main, "", A::Stop, false},
         {K::Redirect, "mailto:a@example.com", F::Sub, "", A::Stop, false},
+        // The main frame's redirect to what the system opens: asked as a link there would be.
+        {K::Redirect, "mailto:a@example.com", F::Main, "", A::Stop, true},
+        {K::Redirect, "tel:+33123456789", F::Main, "", A::Stop, true},
+        {K::Redirect, "tel:+33123456789", F::Unknown, "", A::Stop, false},
+        {K::Redirect, "ms-settings:privacy", F::Main, "", A::Stop, false},
         {K::Redirect, "ostrelia://localhost/", F::Sub, "", A::Stop, false},
         // A new window: only for the main document's own origin, shown in this window.
         {K::OpenWindow, "https://game.example/p", F::Unknown, game, A::ShowInWindow, true},
@@ -90,11 +95,27 @@ TEST(AnswerNavigation, TableOfCases) {
         {K::WithoutRequest, "about:blank", F::Unknown, "", A::Load, true},
         {K::WithoutRequest, "data:text/html,x", F::Unknown, "", A::Stop, true},
         {K::WithoutRequest, "data:text/html,x", F::Sub, "", A::Load, false},
+        {K::WithoutRequest, "blob:https://game.example/1", F::Sub, "", A::Load, false},
+        {K::WithoutRequest, "about:blank", F::Sub, "", A::Load, false},
+        {K::WithoutRequest, "about:srcdoc", F::Sub, "", A::Load, false},
+        {K::WithoutRequest, "about:settings", F::Sub, "", A::Stop, false},
+        {K::WithoutRequest, "javascript:alert(1)", F::Sub, "", A::Stop, false},
         {K::WithoutRequest, "about:srcdoc", F::Unknown, "", A::LoadInFrame, false},
         {K::WithoutRequest, "about:srcdoc", F::Main, "", A::Stop, false},
-        // Frames load as their page asks.
+        // Frames load web documents and the client's own as their page asks, and nothing else:
+        // no frame reaches the system's handlers or a local file.
         {K::SubFrame, "https://other.example/", F::Unknown, "", A::Load, false},
-        {K::SubFrame, "mailto:a@example.com", F::Sub, "", A::Load, false},
+        {K::SubFrame, "http://other.example/", F::Sub, "", A::Load, false},
+        {K::SubFrame, "ostrelia://localhost/", F::Sub, "", A::Load, false},
+        {K::SubFrame, "mailto:a@example.com", F::Sub, "", A::Stop, false},
+        {K::SubFrame, "tel:+33123456789", F::Sub, "", A::Stop, false},
+        {K::SubFrame, "search-ms:query=x&crumb=location:\\\\evil.example\\share", F::Sub, "",
+         A::Stop, false},
+        {K::SubFrame, "ms-settings:privacy", F::Sub, "", A::Stop, false},
+        {K::SubFrame, "file:///C:/Windows/win.ini", F::Sub, "", A::Stop, false},
+        {K::SubFrame, "registered-app:open", F::Sub, "", A::Stop, false},
+        // A frame the engine does not name may be the main frame, whose own hook decides.
+        {K::SubFrame, "mailto:a@example.com", F::Unknown, "", A::Load, false},
     };
     for (const auto& c : cases) {
         RecordingHandler recorder;

@@ -1,8 +1,9 @@
 """The navigation policy through the runtime's events: main-frame navigations (links, scripts,
 redirects) are asked before their request leaves and cancelled when refused, targets for the
 system go to the desktop's handler through the shell (wine's winebrowser hands them to the XDG
-default, the harness's recording handler), sub-frames load as their page asks but never the local
-origin, requests for a new window never open one, and downloads are refused."""
+default, the harness's recording handler), sub-frames load web documents as their page asks but
+never the local origin nor any other scheme, the runtime launches no handler of its own, requests
+for a new window never open one, and downloads are refused."""
 
 import os
 import sys
@@ -32,6 +33,11 @@ CASES = (
     ("ostrelia-jeu://partie/42", REFUSE),
     ("pas une adresse", REFUSE),
 )
+
+
+# What the system opened after the redirects and new windows.
+OPENED = ["https://autre.example/cible", "mailto:joueur@example.com", "tel:+33123456789",
+          "https://autre.example/fenetre"]
 
 
 class NavigationPolicy(winharness.WineCase):
@@ -87,18 +93,38 @@ class NavigationPolicy(winharness.WineCase):
         self.profile.wait_opened(1, timeout=20)
         self.assertEqual(self.profile.opened(), ["https://autre.example/cible"])
         self.back_to_game(standin)
+        # A redirect to what the system opens gets the answer a link there gets.
+        for target in ("mailto:joueur@example.com", "tel:+33123456789"):
+            self.assertTrue(self.outcome(standin, "redirect", target)["cancelled"])
+        self.profile.wait_opened(3, timeout=20)
+        self.assertEqual(self.profile.opened()[1:], ["mailto:joueur@example.com",
+                                                     "tel:+33123456789"])
+        self.back_to_game(standin)
 
-        # Frames load what their page asks, other origins and data included, never the local
-        # origin; nothing of theirs reaches the system.
+        # Frames load web documents as their page asks, other origins and data included, never
+        # the local origin nor any scheme of the system's; nothing of theirs reaches the system,
+        # and the runtime never launches a scheme's handler of its own.
         for target, cancelled in (("https://cadre.example/page", False),
                                   ("data:text/html,<p>cadre</p>", False),
                                   ("about:srcdoc", False),
+                                  ("about:blank", False),
                                   ("ostrelia://localhost/", True),
-                                  ("ostrelia://localhost/icon.svg", True)):
+                                  ("ostrelia://localhost/icon.svg", True),
+                                  ("search-ms:query=x&crumb=location:\\\\hote\\partage", True),
+                                  ("ms-settings:privacy", True),
+                                  ("mailto:joueur@example.com", True),
+                                  ("tel:+33123456789", True),
+                                  ("file:///C:/windows/win.ini", True),
+                                  ("ostrelia-jeu://partie/42", True)):
             standin.send("frame-navigate", target)
             record = standin.wait_for("frame-navigation-starting", uri=target)
             self.assertIsNotNone(record, target)
             self.assertEqual(record["cancelled"], cancelled, record)
+        for target in ("ms-settings:privacy", f"https://{GAME}/page"):
+            standin.send("external-launch", "https://cadre.example", target)
+            record = standin.wait_for("external-launch", uri=target)
+            self.assertIsNotNone(record, target)
+            self.assertTrue(record["cancelled"], record)
 
         # A new window never opens. A request from a document of the game page's origin goes to
         # the policy and is shown in this window when allowed; from another origin it is dropped.
@@ -115,17 +141,15 @@ class NavigationPolicy(winharness.WineCase):
         self.back_to_game(standin)
         self.assertEqual(new_window("https://cadre.example/page", f"https://{GAME}/popup2"), [])
         self.assertEqual(new_window(GAME_URL, "https://autre.example/fenetre"), [])
-        self.profile.wait_opened(2, timeout=20)
-        self.assertEqual(self.profile.opened(),
-                         ["https://autre.example/cible", "https://autre.example/fenetre"])
+        self.profile.wait_opened(4, timeout=20)
+        self.assertEqual(self.profile.opened(), OPENED)
         self.assertEqual(new_window("https://cadre.example/x", "https://autre.example/non"), [])
 
         # No page writes a file: a download is refused.
         standin.send("download", f"https://{GAME}/fichier.zip")
         self.assertTrue(standin.wait_for("download")["cancelled"])
         self.assertTrue(client.running(), self.output_of(client))
-        self.assertEqual(self.profile.opened(),
-                         ["https://autre.example/cible", "https://autre.example/fenetre"])
+        self.assertEqual(self.profile.opened(), OPENED)
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ namespace standin {
 struct Header {
     const void* vtbl;
     LONG references;
-    std::array<const IID*, 4> interfaces;  // besides IUnknown; unused entries are null
+    std::array<const IID*, 8> interfaces;  // besides IUnknown; unused entries are null
 };
 
 HRESULT STDMETHODCALLTYPE query_interface(void* self, REFIID iid, void** out);

@@ -5,6 +5,8 @@
 //   commit URI                         the main frame shows URI without a navigation event
 //   redirect URI                       the main frame's request is redirected to URI
 //   frame-navigate URI                 a sub-frame navigates
+//   external-launch ORIGIN URI         the runtime is about to launch URI's handler for a document
+//                                      of ORIGIN (after a navigation it was let through)
 //   new-window SOURCE URI              a document at SOURCE asks for a new window on URI
 //   message SOURCE JSON                the main frame's document at SOURCE posts JSON
 //   frame-create NAME                  a sub-frame appears (numbered 1, 2, ... in the record)
@@ -155,6 +157,13 @@ void run_command(Runtime* runtime, std::wstring line) {
         write(Record("frame-navigation-starting")
                   .text("uri", line.c_str())
                   .flag("cancelled", self<NavigationArgs>(args)->cancel));
+    } else if (verb == L"external-launch") {
+        const std::wstring origin = take_word(line);
+        auto* args = make_launch_args(line, origin);
+        view->launching.fire(as_view(view), args);
+        write(Record("external-launch")
+                  .text("uri", line.c_str())
+                  .flag("cancelled", self<LaunchArgs>(args)->cancel));
     } else if (verb == L"new-window") {
         const std::wstring source = take_word(line);
         auto* args = make_new_window_args(source, line);

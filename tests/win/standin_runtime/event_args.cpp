@@ -239,4 +239,35 @@ ICoreWebView2ProcessFailedEventArgs* make_process_failed_args(int kind, int reas
     return reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(args);
 }
 
+ICoreWebView2LaunchingExternalUriSchemeEventArgs* make_launch_args(std::wstring uri,
+                                                                   std::wstring origin) {
+    static const ICoreWebView2LaunchingExternalUriSchemeEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2LaunchingExternalUriSchemeEventArgsVtbl>();
+        using A = ICoreWebView2LaunchingExternalUriSchemeEventArgs;
+        v.get_Uri = [](A* This, LPWSTR* out) {
+            return co_string(self<LaunchArgs>(This)->uri, out);
+        };
+        v.get_InitiatingOrigin = [](A* This, LPWSTR* out) {
+            return co_string(self<LaunchArgs>(This)->origin, out);
+        };
+        v.get_IsUserInitiated = [](A*, BOOL* out) {
+            *out = TRUE;
+            return S_OK;
+        };
+        v.get_Cancel = [](A* This, BOOL* out) {
+            *out = self<LaunchArgs>(This)->cancel;
+            return S_OK;
+        };
+        v.put_Cancel = [](A* This, BOOL cancel) {
+            self<LaunchArgs>(This)->cancel = cancel;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new LaunchArgs{{&vtbl, 1, {&IID_ICoreWebView2LaunchingExternalUriSchemeEventArgs}},
+                                std::move(uri),
+                                std::move(origin)};
+    return reinterpret_cast<ICoreWebView2LaunchingExternalUriSchemeEventArgs*>(args);
+}
+
 }  // namespace standin

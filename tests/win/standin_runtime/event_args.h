@@ -82,4 +82,16 @@ struct ProcessFailedArgs {
 
 ICoreWebView2ProcessFailedEventArgs* make_process_failed_args(int kind, int reason);
 
+// The runtime is about to hand `uri` to the system's handler of its scheme, asked by a document
+// of `origin`.
+struct LaunchArgs {
+    Header header;
+    std::wstring uri;
+    std::wstring origin;
+    BOOL cancel = FALSE;
+};
+
+ICoreWebView2LaunchingExternalUriSchemeEventArgs* make_launch_args(std::wstring uri,
+                                                                   std::wstring origin);
+
 }  // namespace standin

@@ -144,9 +144,10 @@ void request_resource(WebView* view, const std::wstring& method, const std::wstr
 }
 
 WebView* make_web_view() {
-    static const ICoreWebView2_4Vtbl vtbl = [] {
-        auto v = blank_vtable<ICoreWebView2_4Vtbl>();
-        using V = ICoreWebView2_4;
+    // The versions in between answer no interface of theirs: the client asks for none of them.
+    static const ICoreWebView2_18Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2_18Vtbl>();
+        using V = ICoreWebView2_18;
         v.get_Settings = [](V* This, ICoreWebView2Settings** out) {
             *out = self<WebView>(This)->settings;
             add_ref(*out);
@@ -267,6 +268,14 @@ WebView* make_web_view() {
         v.remove_FrameCreated = [](V* This, EventRegistrationToken token) {
             return self<WebView>(This)->frames_created.remove(token, "FrameCreated");
         };
+        v.add_LaunchingExternalUriScheme =
+            [](V* This, ICoreWebView2LaunchingExternalUriSchemeEventHandler* h,
+               EventRegistrationToken* token) {
+                return self<WebView>(This)->launching.add(h, token);
+            };
+        v.remove_LaunchingExternalUriScheme = [](V* This, EventRegistrationToken token) {
+            return self<WebView>(This)->launching.remove(token, "LaunchingExternalUriScheme");
+        };
         v.PostWebMessageAsJson = [](V*, LPCWSTR json) {
             write(Record("post").number("frame", 0).text("json", json));
             return S_OK;
@@ -278,10 +287,10 @@ WebView* make_web_view() {
         return v;
     }();
     auto* view = new WebView();
-    view->header = {
-        &vtbl,
-        1,
-        {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4}};
+    view->header = {&vtbl,
+                    1,
+                    {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3,
+                     &IID_ICoreWebView2_4, &IID_ICoreWebView2_18}};
     return view;
 }
 

@@ -45,6 +45,7 @@ struct WebView {
     Handlers<ICoreWebView2ProcessFailedEventHandler> failures;
     Handlers<ICoreWebView2FrameCreatedEventHandler> frames_created;
     Handlers<ICoreWebView2DownloadStartingEventHandler> downloads;
+    Handlers<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching;
     std::map<int, ICoreWebView2Frame2*> frames;
 };
 
