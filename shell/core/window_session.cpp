@@ -64,8 +64,8 @@ Commands WindowSession::handle(const Fact& fact) {
         Commands operator()(const DialogAsked& f) { return session.dialog(f); }
         Commands operator()(const PageMessageArrived& f) { return session.message(f); }
         Commands operator()(const WindowExposureChanged& f) { return session.exposure(f); }
-        // No page writes a file, and no permission is the engine's to grant.
-        Commands operator()(const PermissionRequested&) { return {command(Do::Deny)}; }
+        Commands operator()(const PermissionRequested& f) { return session.permission(f); }
+        // No page writes a file.
         Commands operator()(const DownloadAsked&) { return {command(Do::Deny)}; }
     };
     return std::visit(Visit{*this}, fact);
@@ -248,6 +248,13 @@ Commands WindowSession::key(const KeyPressed& pressed) {
 // alert, confirm and prompt in a dialog of the client's own, titled as the window (the engine's
 // names the page's address, which a frame could borrow) and not modal, so that a close request
 // of the window always closes it; frames of another origin get none.
+// No prompt: granted only to the main document, for what the game uses (answer_permission).
+Commands WindowSession::permission(const PermissionRequested& asked) const {
+    const Asker asker = asker_of(asked.requester_origin, main_origin());
+    return {command(answer_permission(asked.kind, asker) == PermissionAnswer::Grant ? Do::Go
+                                                                                    : Do::Deny)};
+}
+
 Commands WindowSession::dialog(const DialogAsked& asked) const {
     if (asked.kind == DialogKind::Print || asked.from_foreign_frame) return {command(Do::Deny)};
     Command shown = command(Do::ShowDialog);

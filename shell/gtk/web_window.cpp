@@ -1,6 +1,7 @@
 #include "web_window.h"
 
 #include <string_view>
+#include <utility>
 
 #include "engine_facts.h"
 #include "gobject_ptr.h"
@@ -112,7 +113,14 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
     if (!sign) hide_progress_sign(overlay_);
     gtk_container_add(GTK_CONTAINER(window_), overlay_);
     set_icon(icon);
+    requests_ = std::make_unique<FrameRequests>(
+        view_, GTK_WINDOW(window_), spec_.title,
+        [this](PermissionKind kind, const std::string& requester_origin) {
+            return tell(PermissionRequested{kind, requester_origin}).go_on;
+        });
 
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
     gtk_widget_add_events(
@@ -128,6 +136,8 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
 }
 
 WebWindow::~WebWindow() {
+    if (close_wait_) g_source_remove(close_wait_);
+    requests_.reset();
     if (destroyed_) return;
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -451,9 +461,10 @@ gboolean WebWindow::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*,
 
 void WebWindow::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                               gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    if (self->closing_) return;  // the window ends it itself
     const char* uri = webkit_web_view_get_uri(view);
-    static_cast<WebWindow*>(data)->tell(
-        WebProcessEnded{EngineProcess::Page, termination_kind(reason), uri ? uri : ""});
+    self->tell(WebProcessEnded{EngineProcess::Page, termination_kind(reason), uri ? uri : ""});
 }
 
 gboolean WebWindow::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
@@ -464,6 +475,14 @@ gboolean WebWindow::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer dat
 // Frames of other origins never get here: the web process answers their dialogs itself.
 gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
+    if (self->closing_) {
+        // The page is leaving: nothing more is asked of the player.
+        if (webkit_script_dialog_get_dialog_type(dialog) ==
+            WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        }
+        return TRUE;
+    }
     DialogAsked asked{dialog_kind(webkit_script_dialog_get_dialog_type(dialog))};
     for (const Command& command : self->session_.handle(asked)) {
         if (command.what == Do::ShowDialog) self->show_script_dialog(dialog, command.title);
@@ -528,17 +547,58 @@ gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) 
     return TRUE;
 }
 
+// The player closes the window: the web process lets the page go (its beforeunload handlers run,
+// without asking anything), or, when it does not answer within CLOSE_WAIT (a frame that never
+// yields, a page held in a dialog), the window ends it. Either way the window goes.
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<WebWindow*>(data)->close();
+    return TRUE;
+}
+
+void WebWindow::close() {
+    if (closing_) return;
+    closing_ = true;
+    close_wait_ = g_timeout_add(static_cast<guint>(CLOSE_WAIT.count()), on_close_wait_over, this);
+    webkit_web_view_try_close(view_);
+}
+
+// A page's own window.close() is refused: only the player closes the window.
+void WebWindow::on_view_close(WebKitWebView*, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    if (self->closing_ && !self->destroyed_) gtk_widget_destroy(self->window_);
+}
+
+gboolean WebWindow::on_close_wait_over(gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    self->close_wait_ = 0;
+    self->end_now();
+    return G_SOURCE_REMOVE;
+}
+
+void WebWindow::end_now() {
+    webkit_web_view_terminate_web_process(view_);
+    if (!destroyed_) gtk_widget_destroy(window_);
+}
+
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     self->destroyed_ = true;
+    if (self->close_wait_) g_source_remove(std::exchange(self->close_wait_, 0));
+    self->requests_.reset();
     self->overlay_ = nullptr;
     if (self->events_.closed) self->events_.closed(self->spec_.label);
 }
 
 gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
     const char* name = webkit_user_message_get_name(message);
-    if (!name || std::string_view(name) != protocol::PAGE_CALL_MESSAGE) return FALSE;
-    static_cast<WebWindow*>(data)->page_call(message);
+    if (!name) return FALSE;
+    if (std::string_view(name) == protocol::FOREIGN_FRAME_ACTED_MESSAGE) {
+        if (self->requests_) self->requests_->foreign_frame_acted();
+        return TRUE;
+    }
+    if (std::string_view(name) != protocol::PAGE_CALL_MESSAGE) return FALSE;
+    self->page_call(message);
     return TRUE;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_requests.h"
 #include "shell/context.h"
 #include "shell/geometry.h"
 #include "shell/page_call.h"
@@ -59,6 +60,9 @@ class WebWindow {
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer);
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
     static void on_script_dialog_response(GtkDialog*, gint, gpointer);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);
+    static void on_view_close(WebKitWebView*, gpointer);
+    static gboolean on_close_wait_over(gpointer);
     static void on_destroy(GtkWidget*, gpointer);
     static gboolean on_property_notify(GtkWidget*, GdkEventProperty*, gpointer);
     static gboolean on_map(GtkWidget*, GdkEvent*, gpointer);
@@ -83,6 +87,8 @@ class WebWindow {
     bool decide_navigation_action(WebKitNavigationAction* action);
     void decide_new_window(WebKitNavigationAction* action);
     void page_call(WebKitUserMessage* message);
+    void close();
+    void end_now();
 
     WindowSpec spec_;
     PageCallSink& page_calls_;
@@ -93,6 +99,9 @@ class WebWindow {
     GtkWidget* overlay_ = nullptr;   // owned by window_, holds view_ and the progress sign
     std::optional<FrameExtents> placed_with_;
     bool placement_final_ = false;
+    std::unique_ptr<FrameRequests> requests_;
+    bool closing_ = false;  // the player closed the window: the page is leaving
+    guint close_wait_ = 0;
     bool destroyed_ = false;
 };
 

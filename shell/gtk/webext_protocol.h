@@ -15,6 +15,11 @@
 // string that is not text (a NUL, or a lone surrogate, which the engine's conversion would cut
 // short). Who sent a message is never read from the text.
 //
+// The player's acts. The first time a frame of another origin than the main document's has the
+// player's click or key press since that document was made, the extension sends the user message
+// FOREIGN_FRAME_ACTED_MESSAGE (no parameters, no reply) to the web view; the UI process forgets it
+// at the next main-frame commit.
+//
 // Navigation gate. Each web process connects at start to the UI process's abstract Unix socket
 // named in the extension's initialisation data "(ss)" (socket name, token), and first writes the
 // token and "\n". For every request that belongs to a main-frame navigation (first request or
@@ -50,6 +55,8 @@ inline constexpr char PAGE_CALL_MESSAGE[] = "ostrelia.page-call";
 inline constexpr char PAGE_CALL_REPLY[] = "ostrelia.page-call-reply";
 inline constexpr char PAGE_CALL_PARAMS[] = "(sbs)";
 inline constexpr char PAGE_CALL_REPLY_PARAMS[] = "(s)";
+
+inline constexpr char FOREIGN_FRAME_ACTED_MESSAGE[] = "ostrelia.foreign-frame-acted";
 
 inline constexpr char INIT_DATA[] = "(ss)";
 

@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "../gobject_ptr.h"
+#include "../webext_protocol.h"
 #include "shell/frame_rules.h"
 
 namespace shell::gtk {
@@ -31,9 +32,14 @@ constexpr char HAS_FOREIGN_ANCESTOR_SCRIPT[] = R"js((function () {
 constexpr char MAIN_ORIGIN_KEY[] = "ostrelia-main-origin";
 constexpr char FOREIGN_ACTED_KEY[] = "ostrelia-foreign-frame-acted";
 
+// The UI process hears of the first act per main document (its file chooser depends on it).
 void on_foreign_frame_acted(gpointer data) {
     GObjectPtr<WebKitWebPage> page = static_cast<WeakRef<WebKitWebPage>*>(data)->get();
-    if (page) g_object_set_data(G_OBJECT(page.get()), FOREIGN_ACTED_KEY, GINT_TO_POINTER(1));
+    if (!page || foreign_frame_acted(page.get())) return;
+    g_object_set_data(G_OBJECT(page.get()), FOREIGN_ACTED_KEY, GINT_TO_POINTER(1));
+    webkit_web_page_send_message_to_view(
+        page.get(), webkit_user_message_new(protocol::FOREIGN_FRAME_ACTED_MESSAGE, nullptr),
+        nullptr, nullptr, nullptr);
 }
 
 void free_page_ref(gpointer data) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "shell/context.h"
+#include "shell/frame_requests.h"
 #include "shell/keys.h"
 #include "shell/load_failure.h"
 #include "shell/navigation.h"
@@ -99,8 +100,8 @@ struct KeyPressed {
     double zoom = 1.0;
 };
 
-enum class PermissionKind { Geolocation, Media, Notifications, Clipboard, Midi, Storage, Other };
-
+// A permission asked without a prompt; `requester_origin`: the asking document's, empty where the
+// engine does not say (answered as a frame of another origin).
 struct PermissionRequested {
     PermissionKind kind = PermissionKind::Other;
     std::string requester_origin;
@@ -205,6 +206,7 @@ class WindowSession {
     Commands process_ended(const WebProcessEnded& ended);
     Commands key(const KeyPressed& pressed);
     Commands dialog(const DialogAsked& asked) const;
+    Commands permission(const PermissionRequested& asked) const;
     Commands message(const PageMessageArrived& arrived) const;
     Commands exposure(const WindowExposureChanged& changed);
 

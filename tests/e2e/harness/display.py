@@ -190,6 +190,25 @@ class Display:
             cmd += ["keyup", key]
         self._x(*cmd)
 
+    def move(self, window, x, y):
+        self._x(need("xdotool"), "windowmove", "--sync", str(window), str(x), str(y))
+
+    def drag(self, source, start, target, end):
+        """Press the first button at `start` in `source`, move in small steps (past the drag
+        threshold, then to `end` in `target`) and release it there, as a player drags."""
+        xdotool = need("xdotool")
+        cmd = [xdotool, "mousemove", "--window", str(source), str(start[0]), str(start[1]),
+               "mousedown", "1"]
+        for step in range(1, 6):
+            cmd += ["sleep", "0.1", "mousemove", "--window", str(source),
+                    str(start[0] + 4 * step), str(start[1] + 4 * step)]
+        for step in range(1, 6):
+            cmd += ["sleep", "0.15", "mousemove", "--window", str(target),
+                    str(end[0] * step // 5), str(end[1] * step // 5)]
+        cmd += ["sleep", "0.5", "mousemove", "--window", str(target), str(end[0] + 2),
+                str(end[1] + 2), "sleep", "0.5", "mouseup", "1"]
+        self._x(*cmd)
+
     def key(self, window, *keys):
         """Type keys (xdotool names, e.g. "F5", "ctrl+r") into `window`, after focusing it."""
         self._x(need("xdotool"), "windowactivate", "--sync", str(window), check=False)

@@ -391,6 +391,8 @@ TEST(WindowSession, DialogsArePlainAndTitledAsTheWindowNoneForForeignFramesNoPri
         {DialogAsked{DialogKind::Confirm, true}, {"deny"}},
         {DialogAsked{DialogKind::Print}, {"deny"}},
         {PermissionRequested{PermissionKind::Geolocation, "https://jeu.example"}, {"deny"}},
+        {PermissionRequested{PermissionKind::PointerLock, "https://cadre.example"}, {"deny"}},
+        {PermissionRequested{PermissionKind::Camera, ""}, {"deny"}},
         {DownloadAsked{"https://jeu.example/fichier.zip"}, {"deny"}},
     });
 }

@@ -1,0 +1,66 @@
+// The window's answers to what a document asks beyond a navigation.
+#include "shell/frame_requests.h"
+
+#include <array>
+#include <string>
+
+#include "weburl/url.h"
+
+namespace shell {
+
+namespace {
+
+// What the game uses. A kind added here is granted to the main document alone, and only where
+// the engine names the asking document (see README, "Hostile pages").
+constexpr std::array<PermissionKind, 0> GAME_PERMISSIONS{};
+
+}  // namespace
+
+Asker asker_of(std::string_view requester_origin, std::string_view main_origin) {
+    if (requester_origin.empty()) return Asker::Unknown;
+    if (requester_origin == "null" || main_origin.empty() || main_origin == "null" ||
+        requester_origin != main_origin) {
+        return Asker::OtherOrigin;
+    }
+    return Asker::MainDocument;
+}
+
+bool game_uses(PermissionKind kind) {
+    for (PermissionKind used : GAME_PERMISSIONS) {
+        if (used == kind) return true;
+    }
+    return false;
+}
+
+PermissionAnswer answer_permission(PermissionKind kind, Asker asker) {
+    return asker == Asker::MainDocument && game_uses(kind) ? PermissionAnswer::Grant
+                                                           : PermissionAnswer::Deny;
+}
+
+AuthenticationAnswer answer_authentication(Asker) {
+    return AuthenticationAnswer::GoOnWithout;
+}
+
+DialogAnswer answer_file_chooser(Asker asker, bool foreign_frame_acted) {
+    switch (asker) {
+        case Asker::MainDocument:
+            return DialogAnswer::ShowOwn;
+        case Asker::Unknown:
+            return foreign_frame_acted ? DialogAnswer::Refuse : DialogAnswer::ShowOwn;
+        case Asker::OtherOrigin:
+            break;
+    }
+    return DialogAnswer::Refuse;
+}
+
+DialogAnswer answer_script_dialog(Asker asker) {
+    return asker == Asker::MainDocument ? DialogAnswer::ShowOwn : DialogAnswer::Refuse;
+}
+
+DropAnswer answer_dropped_address(std::string_view address) {
+    auto url = weburl::parse(address);
+    if (url && url->scheme == "javascript") return DropAnswer::Refuse;
+    return DropAnswer::LetEngineNavigate;
+}
+
+}  // namespace shell
