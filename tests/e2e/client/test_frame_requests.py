@@ -175,6 +175,7 @@ class FrameRequests(harness.E2ETestCase):
                             self.env(self.shown), name="drop-source")
         dragged = self.shown.wait_window(pid=source.pid)[0]
         self.shown.move(dragged, 0, 0)
+        self.settle(0.5)  # the new window takes the press only once the window manager has it
         self.shown.drag(dragged, (100, 100), onto, (600, 400))
         source.stop()
 
@@ -190,8 +191,12 @@ class FrameRequests(harness.E2ETestCase):
         self.settle(1)
         self.drop("javascript:report({name:'ran'});window.__OSTRELIA__.process.exit(73)", window)
         self.drop("file://" + path, window)
-        self.drop("https://autre.example/depose", window)
-        self.assertEqual(self.profile.wait_opened(1), ["https://autre.example/depose"],
+        # The sentinel: a drop that must reach the system (again if the drag was missed).
+        for _ in range(3):
+            self.drop("https://autre.example/depose", window)
+            if self.profile.wait_opened(1):
+                break
+        self.assertEqual(self.profile.opened(), ["https://autre.example/depose"],
                          self.output_of(self.client))
         seen = len(self.server.reports(name="here"))
         here = self.server.wait_for_reports(seen + 1, name="here")
