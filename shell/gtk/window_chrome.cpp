@@ -50,6 +50,13 @@ struct ProgressSign {
         gtk_spinner_start(GTK_SPINNER(self->spinner));
         return G_SOURCE_REMOVE;
     }
+    // The overlay destroys its children before it lets its data go: the sign ends with the
+    // spinner, so that nothing touches a destroyed widget.
+    static void on_spinner_destroyed(GtkWidget*, gpointer data) {
+        auto* self = static_cast<ProgressSign*>(data);
+        if (self->timer) g_source_remove(std::exchange(self->timer, 0));
+        self->done = true;
+    }
     static void release(gpointer data) {
         auto* self = static_cast<ProgressSign*>(data);
         self->finish();
@@ -114,6 +121,8 @@ GtkWidget* with_progress_sign(GtkWidget* view, const std::optional<Rgb>& backgro
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), sign->spinner);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), sign->spinner, TRUE);
 
+    g_signal_connect(sign->spinner, "destroy", G_CALLBACK(ProgressSign::on_spinner_destroyed),
+                     sign);
     sign->timer = g_timeout_add(static_cast<guint>(delay.count()), ProgressSign::on_timer, sign);
     g_object_set_data_full(G_OBJECT(overlay), PROGRESS_SIGN_KEY, sign, ProgressSign::release);
     return overlay;
