@@ -3,6 +3,7 @@
 #include "shell/app.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "shell/app_service.h"
@@ -113,8 +114,12 @@ void App::ready() {
     auto set_up = setup_(*this);
     if (set_up) return;
     if (set_up.error().worded) return fail(set_up.error());
-    fail(Failure{std::string(SETUP_FAILED) + std::string(SETUP_HOOK_FAILED) +
-                 set_up.error().description});
+    window_not_built(set_up.error());
+}
+
+// The only window is the setup hook's: its view failing later is the hook's failure too.
+void App::window_not_built(Failure failure) {
+    fail(Failure{std::string(SETUP_FAILED) + std::string(SETUP_HOOK_FAILED) + failure.description});
 }
 
 void App::fail(Failure failure) {
@@ -135,6 +140,15 @@ void App::engine_failed_fatally(Failure failure) {
     const std::string message = wording_ ? wording_(failure) : failure.description;
     report_failure(message);     // as the entry reports the failures that end a run
     std::_Exit(FAILURE_STATUS);  // the engine is not in a state to be wound down
+}
+
+Failure view_not_created(std::uint32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
+    Failure failure{FailureKind::ViewNotCreated,
+                    "the web view cannot be created (" + std::string(text) + ")"};
+    failure.code = code;
+    return failure;
 }
 
 Result<int> App::run() {

@@ -3,8 +3,7 @@
 // The window itself: the Win32 window, the view's creation in it, and the keys the window
 // carries out. Navigation, the page channel, the local origin and the recovery glue are in the
 // web_window_*.cpp files beside this one.
-#include <cstdio>
-
+#include "shell/backend.h"
 #include "shell/geometry.h"
 #include "wide.h"
 #include "window_icon.h"
@@ -16,12 +15,6 @@ namespace {
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
 constexpr DWORD WINDOW_EX_STYLE = 0;
 constexpr WORD APPLICATION_ICON = 32512;  // the icon group the executable carries
-
-std::string hresult_text(HRESULT result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
-    return text;
-}
 
 FrameExtents frame_for_dpi(UINT dpi) {
     RECT rect{0, 0, 0, 0};
@@ -108,14 +101,14 @@ Result<> WebWindow::open() {
     auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         [alive](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
             auto self = alive.lock();
-            if (!self || !*self) return S_OK;
-            return (*self)->on_controller(result, controller);
+            if (self && *self) return (*self)->on_controller(result, controller);
+            // Gone while the view was being made: the view goes too.
+            if (controller) controller->Close();
+            return S_OK;
         });
     const HRESULT result =
         services_.environment->CreateCoreWebView2Controller(hwnd_, handler.get());
-    if (FAILED(result)) {
-        return Failure{"the web view cannot be created (" + hresult_text(result) + ")"};
-    }
+    if (FAILED(result)) return view_not_created(static_cast<std::uint32_t>(result));
     return {};
 }
 
@@ -247,9 +240,15 @@ void WebWindow::fail(FailureKind kind, HRESULT result) {
 }
 
 HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
-    if (!hwnd_) return S_OK;  // closed while the view was being made
+    if (!hwnd_) {  // closed while the view was being made: the view goes too
+        if (controller) controller->Close();
+        return S_OK;
+    }
     if (FAILED(result) || !controller) {
-        fail(FailureKind::ViewNotCreated, FAILED(result) ? result : E_FAIL);
+        if (events_.not_built) {
+            events_.not_built(
+                view_not_created(static_cast<std::uint32_t>(FAILED(result) ? result : E_FAIL)));
+        }
         return S_OK;
     }
     controller_ = ComPtr<ICoreWebView2Controller>::share(controller);

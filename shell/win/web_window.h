@@ -29,6 +29,7 @@ inline constexpr wchar_t WINDOW_CLASS[] = L"OstreliaWindow";
 struct WindowEvents {
     std::function<void(const std::string& label)> closed;
     std::function<void(Failure failure)> engine_failed;
+    std::function<void(Failure failure)> not_built;
 };
 
 // What every window shares: the runtime, the local origin, the page-call layer.

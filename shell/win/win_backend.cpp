@@ -164,6 +164,7 @@ Result<> WinBackend::open_window(const WindowSpec& window_spec,
     WindowEvents events;
     events.closed = [this](const std::string& label) { events_.window_closed(label); };
     events.engine_failed = [this](Failure failure) { events_.engine_failed(std::move(failure)); };
+    events.not_built = [this](Failure failure) { events_.window_not_built(std::move(failure)); };
     const WindowServices services{
         environment_.get(),           assets_,  page_calls_, context_.default_window_icon,
         context_.default_window_look, DEV_TOOLS};

@@ -82,6 +82,7 @@ class App final : private BackendEvents {
 
     void window_closed(std::string_view label) override;
     void engine_failed(Failure failure) override;
+    void window_not_built(Failure failure) override;
     [[noreturn]] void engine_failed_fatally(Failure failure) override;
 
     std::unique_ptr<ClientContext>

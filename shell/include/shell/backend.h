@@ -25,10 +25,17 @@ class BackendEvents {
     virtual void window_closed(std::string_view label) = 0;
     // The web engine failed for good; the event loop goes on until the application quits it.
     virtual void engine_failed(Failure failure) = 0;
+    // A window's web view could not be made after open_window had answered (the engine makes it
+    // later): reported as open_window's own failure would have been.
+    virtual void window_not_built(Failure failure) = 0;
     // The same where the process cannot go on (the engine aborts it when this returns): the
     // application ends the process itself.
     [[noreturn]] virtual void engine_failed_fatally(Failure failure) = 0;
 };
+
+// The failure of a web view the engine could not make, with the engine's answer: the same
+// whether the engine says so at once or later.
+Failure view_not_created(std::uint32_t code);
 
 class Backend {
   public:

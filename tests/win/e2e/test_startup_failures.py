@@ -1,6 +1,6 @@
 """Start-up failures of the Windows client that a player can meet: the loader missing beside the
-executable, or no WebView2 runtime on the machine. Each prints its message on standard error and
-ends with status 101."""
+executable, no WebView2 runtime on the machine, a web view the runtime cannot make. Each prints its
+message on standard error and ends with status 101."""
 
 import os
 import shutil
@@ -37,6 +37,19 @@ class StartupFailures(winharness.WineCase):
         client = self.start_exe(exe)
         self.assert_failed(client, "le runtime Microsoft Edge WebView2 n'est pas installé")
         self.assertIn("0x80070002", self.messages(client))
+
+    def test_a_web_view_not_made_reads_the_same_at_once_or_later(self):
+        # The runtime refuses the request itself, or answers it with a failure later.
+        shown = self.display((1280, 900))
+        for variable in ("OSTRELIA_STANDIN_CONTROLLER_REFUSED", "OSTRELIA_STANDIN_CONTROLLER_FAILS"):
+            with self.subTest(variable=variable):
+                standin = self.install_standin()
+                client = self.start_exe(self.install_client(), shown, standin,
+                                        env={variable: "0x80004005"}, name=variable)
+                self.assertEqual(self.wait_exit(client, 60), 101, self.output_of(client))
+                self.assertEqual(self.messages(client),
+                                 "Failed to setup app: error encountered during setup hook: the "
+                                 "web view cannot be created (0x80004005)\n")
 
 
 if __name__ == "__main__":

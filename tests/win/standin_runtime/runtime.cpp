@@ -2,7 +2,8 @@
 // library that Microsoft's WebView2Loader.dll loads from an installed runtime's folder. It records
 // every call the client makes (record.h) and fires the events that a test queues in a command file
 // (commands.cpp). OSTRELIA_STANDIN_ENVIRONMENT_FAILS=0x... makes the environment's creation fail
-// with that result.
+// with that result; OSTRELIA_STANDIN_CONTROLLER_REFUSED=0x... makes the call that asks for a
+// controller answer that result, OSTRELIA_STANDIN_CONTROLLER_FAILS=0x... its completion.
 #include "runtime.h"
 
 #include <windows.h>
@@ -25,6 +26,12 @@ std::string hex(unsigned long long value) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%llX", value);
     return text;
+}
+
+// The result an environment variable names (0x...), S_OK when unset.
+HRESULT result_named(const wchar_t* variable) {
+    const std::string text = env_text(variable);
+    return text.empty() ? S_OK : static_cast<HRESULT>(std::stoul(text, nullptr, 0));
 }
 
 }  // namespace
@@ -50,9 +57,15 @@ void CALLBACK on_tick(HWND, UINT, UINT_PTR, DWORD) {
     }
     auto pending = std::move(runtime->pending_controllers);
     runtime->pending_controllers.clear();
+    const HRESULT controller_result = result_named(L"OSTRELIA_STANDIN_CONTROLLER_FAILS");
     for (auto& [handler, controller] : pending) {
+        write(Record("controller-completed")
+                  .text("result", hex(static_cast<ULONG>(controller_result))));
+        if (FAILED(controller_result)) {
+            handler->lpVtbl->Invoke(handler, controller_result, nullptr);
+            continue;
+        }
         runtime->controllers.push_back(controller);
-        write(Record("controller-completed"));
         handler->lpVtbl->Invoke(handler, S_OK,
                                 reinterpret_cast<ICoreWebView2Controller*>(controller));
     }
@@ -70,6 +83,10 @@ Runtime* make_runtime() {
                           .text("parent", hex(reinterpret_cast<UINT_PTR>(parent)))
                           .flag("parent_is_window", IsWindow(parent)));
                 if (!handler) return E_INVALIDARG;
+                if (const HRESULT refused = result_named(L"OSTRELIA_STANDIN_CONTROLLER_REFUSED");
+                    FAILED(refused)) {
+                    return refused;
+                }
                 handler->lpVtbl->AddRef(handler);
                 auto* runtime = self<Runtime>(This);
                 auto* controller =
@@ -176,9 +193,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
     record_options(options);
     if (!handler) return E_INVALIDARG;
     if (!the_runtime) the_runtime = make_runtime();
-    const std::string fails = env_text(L"OSTRELIA_STANDIN_ENVIRONMENT_FAILS");
-    the_runtime->environment_result =
-        fails.empty() ? S_OK : static_cast<HRESULT>(std::stoul(fails, nullptr, 0));
+    the_runtime->environment_result = result_named(L"OSTRELIA_STANDIN_ENVIRONMENT_FAILS");
     handler->lpVtbl->AddRef(handler);
     the_runtime->pending_environment = handler;
     SetTimer(nullptr, 0, POLL_MILLISECONDS, on_tick);
