@@ -33,15 +33,15 @@ std::optional<LoadFailureKind> failure_kind_of(COREWEBVIEW2_WEB_ERROR_STATUS sta
 std::string web_error_detail(COREWEBVIEW2_WEB_ERROR_STATUS status) {
     switch (status) {
         case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
-            return "TLS certificate not trusted (wrong host name)";
+            return untrusted_certificate_detail({.wrong_host = true});
         case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
-            return "TLS certificate not trusted (expired)";
+            return untrusted_certificate_detail({.expired = true});
         case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
             return "TLS client certificate refused";
         case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
-            return "TLS certificate not trusted (revoked)";
+            return untrusted_certificate_detail({.revoked = true});
         case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID:
-            return "TLS certificate not trusted";
+            return untrusted_certificate_detail({});
         case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
             return "server unreachable";
         case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
@@ -65,18 +65,29 @@ std::string web_error_detail(COREWEBVIEW2_WEB_ERROR_STATUS status) {
     }
 }
 
-Failure render_process_failure(COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
+// The page's own render process; those of frames, the GPU and helpers the runtime starts again.
+WebProcessEnded process_ended(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                              COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
+    WebProcessEnded ended;
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+        ended.process = EngineProcess::Main;
+    } else if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+        ended.process = EngineProcess::Other;
+    }
     switch (reason) {
         case COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED:
-            return Failure{FailureKind::WebProcessCrashed, "web process crashed"};
+            ended.reason = FailureKind::WebProcessCrashed;
+            break;
         case COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY:
-            return Failure{FailureKind::WebProcessOutOfMemory,
-                           "web process exceeded its memory limit"};
+            ended.reason = FailureKind::WebProcessOutOfMemory;
+            break;
         case COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED:
-            return Failure{FailureKind::WebProcessTerminated, "web process terminated"};
+            ended.reason = FailureKind::WebProcessTerminated;
+            break;
         default:
-            return Failure{FailureKind::WebProcessStopped, "web process ended"};
+            ended.reason = FailureKind::WebProcessStopped;
     }
+    return ended;
 }
 
 std::optional<std::uint64_t> declared_length(std::optional<std::string_view> header) {
@@ -88,12 +99,9 @@ std::optional<std::uint64_t> declared_length(std::optional<std::string_view> hea
     return length;
 }
 
-PageRecovery::PageRecovery(const WindowLook& look, std::string retry_url, Hooks hooks)
-    : look_(look), recovery_(std::move(retry_url)), hooks_(std::move(hooks)) {}
-
 // The runtime names the document NavigateToString makes by its data: address (about:blank in
 // some versions); only the navigation asked for is taken.
-bool PageRecovery::own_navigation(std::string_view target, std::uint64_t id) {
+bool MainNavigations::own_navigation(std::string_view target, std::uint64_t id) {
     if (!failure_page_requested_) return false;
     if (!target.starts_with("data:") && target != "about:blank") return false;
     failure_page_requested_ = false;
@@ -103,51 +111,20 @@ bool PageRecovery::own_navigation(std::string_view target, std::uint64_t id) {
     return true;
 }
 
-void PageRecovery::navigation_started(std::uint64_t id, std::string target) {
+void MainNavigations::navigation_started(std::uint64_t id, std::string target) {
     current_ = id;
     current_target_ = std::move(target);
 }
 
-std::optional<Committed> PageRecovery::committed(std::uint64_t id, bool engine_error_page) {
-    if (id != current_ || engine_error_page) return std::nullopt;
-    return recovery_.committed();
-}
-
-void PageRecovery::navigation_completed(std::uint64_t id, bool success,
-                                        COREWEBVIEW2_WEB_ERROR_STATUS status) {
-    if (success || id != current_ || id == failure_navigation_) return;
-    const auto kind = failure_kind_of(status);
-    if (!kind) return;
-    show(recovery_.load_failed(*kind, web_error_detail(status)));
-}
-
-void PageRecovery::response_received(std::string_view uri, int status,
-                                     std::optional<std::uint64_t> length) {
-    if (current_ == 0 || current_target_.empty() || uri != current_target_) return;
-    if (!is_empty_server_error(status, length)) return;
-    show(recovery_.load_failed(LoadFailureKind::ServerError, "HTTP " + std::to_string(status)));
-}
-
-void PageRecovery::render_process_exited(COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
-    Failure ended = render_process_failure(reason);
-    auto failure = look_.failure_page
-                       ? recovery_.crashed(ended.description, LoadRecovery::Clock::now())
-                       : std::nullopt;
-    if (!failure) {
-        if (hooks_.run_ends) hooks_.run_ends(std::move(ended));
-        return;
-    }
-    show(*failure);
-}
-
-// What the navigation in the view then does no longer counts: the failure page replaces it.
-void PageRecovery::show(const LoadFailure& failure) {
-    if (!look_.failure_page || !hooks_.show) return;
+void MainNavigations::failure_page_requested() {
     current_ = 0;
     current_target_.clear();
     failure_page_requested_ = true;
-    recovery_.failure_page_loading();
-    hooks_.show(look_.failure_page(failure));
+}
+
+std::optional<std::string> MainNavigations::failed_target(std::uint64_t id) const {
+    if (id != current_ || id == failure_navigation_) return std::nullopt;
+    return current_target_;
 }
 
 }  // namespace shell::win

@@ -50,16 +50,19 @@ WebWindow::WebWindow(const WindowSpec& window_spec, std::vector<std::string> all
       all_frame_scripts_(std::move(all_frame_scripts)),
       services_(services),
       events_(std::move(events)),
+      session_(SessionSetup{spec_.label, spec_.title, spec_.url.serialize(), spec_.on_navigation,
+                            services_.look}),
       self_(std::make_shared<WebWindow*>(this)) {
-    recovery_ = std::make_unique<PageRecovery>(
-        services_.look, spec_.url.serialize(),
-        PageRecovery::Hooks{[this](const std::string& markup) { show_failure_page(markup); },
-                            [this](Failure failure) {
-                                if (events_.engine_failed)
-                                    events_.engine_failed(std::move(failure));
-                            }});
-    if (services_.look.background) {
-        background_ = CreateSolidBrush(window_colour(*services_.look.background));
+    // The look from the first frame on; the first load once the view exists.
+    for (const Command& command : session_.handle(WindowOpened{})) {
+        if (command.what == Do::SetBackground) {
+            background_colour_ = command.colour;
+            background_ = CreateSolidBrush(window_colour(command.colour));
+        } else if (command.what == Do::ShowProgressSign) {
+            sign_ = command;
+        } else if (command.what == Do::Load) {
+            first_address_ = command.address;
+        }
     }
 }
 
@@ -93,7 +96,7 @@ Result<> WebWindow::open() {
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WebWindow::window_proc));
     set_icons();
     place();
-    progress_.start(hwnd_, services_.look, dpi_);
+    if (sign_) progress_.start(hwnd_, background_colour_, sign_->delay, sign_->size, dpi_);
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     UpdateWindow(hwnd_);
 
@@ -260,8 +263,8 @@ HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* contro
     view_ = view;
     // Before the first navigation: the view shows the game's colour until the page paints.
     if (auto controller2 = controller_.as<ICoreWebView2Controller2>();
-        controller2 && services_.look.background) {
-        controller2->put_DefaultBackgroundColor(view_colour(*services_.look.background));
+        controller2 && background_colour_) {
+        controller2->put_DefaultBackgroundColor(view_colour(*background_colour_));
     }
     if (FAILED(result = configure(view.get()))) {
         fail(FailureKind::ViewNotPrepared, result);
@@ -270,7 +273,7 @@ HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* contro
     watch_keys();
     fit_view();
     controller_->put_IsVisible(TRUE);
-    const std::wstring url = to_wide(spec_.url.serialize());
+    const std::wstring url = to_wide(first_address_);
     if (FAILED(result = view_->Navigate(url.c_str()))) {
         fail(FailureKind::FirstPageRefused, result);
     }
@@ -312,25 +315,60 @@ bool WebWindow::window_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
         return false;
     }
     const bool system_key = kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
-    const WindowCommand command = window_command_for(key_press_of(virtual_key, system_key));
-    if (command == WindowCommand::None) return false;
-    carry_out(command);
+    double zoom = 1.0;
+    if (controller_) controller_->get_ZoomFactor(&zoom);
+    const Commands commands =
+        session_.handle(KeyPressed{key_press_of(virtual_key, system_key), zoom});
+    if (commands.empty()) return false;  // the page's own key
+    carry_out(commands);
     return true;
 }
 
-void WebWindow::carry_out(WindowCommand command) {
-    if (!view_ || !controller_) return;
-    if (command == WindowCommand::Reload) {
-        if (auto address = recovery_->reload_address()) {
-            view_->Navigate(to_wide(*address).c_str());
-        } else {
-            view_->Reload();
+bool WebWindow::carry_out(const Commands& commands) {
+    bool go_on = false;
+    for (const Command& command : commands) {
+        switch (command.what) {
+            case Do::Go:
+                go_on = true;
+                break;
+            case Do::Load:
+                if (view_) view_->Navigate(to_wide(command.address).c_str());
+                break;
+            case Do::Reload:
+                if (view_) view_->Reload();
+                break;
+            case Do::GoBack:
+                if (view_) view_->GoBack();
+                break;
+            case Do::ShowFailurePage:
+                show_failure_page(command.markup);
+                break;
+            case Do::SetBackground:
+                if (auto controller2 = controller_.as<ICoreWebView2Controller2>()) {
+                    controller2->put_DefaultBackgroundColor(view_colour(command.colour));
+                }
+                break;
+            case Do::HideProgressSign:
+                progress_.finish();
+                break;
+            case Do::SetZoom:
+                if (controller_) controller_->put_ZoomFactor(command.zoom);
+                break;
+            case Do::EndRun:
+                if (events_.engine_failed && command.failure)
+                    events_.engine_failed(*command.failure);
+                break;
+            // Answered where the fact came from, or nothing to do here.
+            case Do::StopAndKeep:
+            case Do::ShowProgressSign:
+            case Do::Deny:
+            case Do::ShowDialog:
+            case Do::CallPage:
+            case Do::Reply:
+                break;
         }
-        return;
     }
-    double zoom = 1.0;
-    controller_->get_ZoomFactor(&zoom);
-    controller_->put_ZoomFactor(zoom_after(command, zoom));
+    return go_on;
 }
 
 }  // namespace shell::win

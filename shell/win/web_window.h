@@ -19,6 +19,7 @@
 #include "shell/navigation.h"
 #include "shell/page_call.h"
 #include "shell/window.h"
+#include "shell/window_session.h"
 #include "window_chrome.h"
 
 namespace shell::win {
@@ -77,7 +78,9 @@ class WebWindow {
     void watch_keys();
     // A key the window carries out before the page gets it: true when it was one.
     bool window_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
-    void carry_out(WindowCommand command);
+    // Carries out the session's commands: true when they let the engine go on.
+    bool carry_out(const Commands& commands);
+    bool tell(const Fact& fact) { return carry_out(session_.handle(fact)); }
     // The web engine failed for good; `result` is its answer, where it gave one.
     void fail(FailureKind kind, HRESULT result = S_OK);
     // Removes every handler from the runtime's objects.
@@ -87,10 +90,10 @@ class WebWindow {
     // (web_window_navigation.cpp).
     void watch_navigation(ICoreWebView2* view);
     void watch_downloads_and_launches(ICoreWebView2* view);
-    NavigationAnswer answer(NavigationRequest& request);
     bool main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
     bool sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
     void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
+    bool download_asked(ICoreWebView2DownloadStartingEventArgs* args);
     void main_document_loading(ICoreWebView2* sender);
 
     // The page channel of every frame (web_window_page_channel.cpp).
@@ -131,11 +134,15 @@ class WebWindow {
     HICON small_icon_ = nullptr;
     bool own_icons_ = false;
     HBRUSH background_ = nullptr;  // the look's colour, until the view covers the window
+    std::optional<Rgb> background_colour_;
+    std::optional<Command> sign_;  // the progress sign the session asked for
     ProgressSign progress_;
-    std::unique_ptr<PageRecovery> recovery_;
+    WindowSession session_;
+    std::string first_address_;  // what the session loads first, once the view exists
+    MainNavigations navigations_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> view_;
-    std::string committed_url_;        // the main frame's document, once one is loading
+    std::string main_address_;         // the main frame's document, once one is loading
     std::string loading_url_;          // a main-frame navigation let through, until it commits
     std::uint64_t main_document_ = 0;  // counts the main frame's documents
     std::map<std::uint64_t, std::unique_ptr<Frame>> frames_;

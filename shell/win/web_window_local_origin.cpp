@@ -35,7 +35,7 @@ LocalRequester WebWindow::requester_of(ComPtr<ICoreWebView2WebResourceRequest>& 
         requester.origin = header(L"Origin");
         requester.referrer = header(L"Referer");
     }
-    requester.view_document = loading_url_.empty() ? committed_url_ : loading_url_;
+    requester.view_document = loading_url_.empty() ? main_address_ : loading_url_;
     return requester;
 }
 

@@ -1,5 +1,5 @@
-// A window's navigations as the runtime reports them, translated for the navigation policy: the
-// main frame's, the sub-frames', new windows; and downloads, which are all refused.
+// A window's navigations as the runtime reports them, translated for the window's session: the
+// main frame's, the sub-frames', new windows, and downloads.
 #include "shell/navigation.h"
 #include "web_window.h"
 #include "wide.h"
@@ -72,9 +72,9 @@ void WebWindow::watch_navigation(ICoreWebView2* view) {
         })));
 }
 
-// No page writes or replaces a file: every download is refused, as on Linux. The runtime's own
-// launch of a scheme's handler (with its prompt) comes after a navigation the rules let through
-// or never asked about: what the system opens, the navigation policy hands over itself.
+// A download is cancelled unless the session allows it, even once the window is gone. The
+// runtime's own launch of a scheme's handler (with its prompt) comes after a navigation the rules
+// let through or never asked about: what the system opens, the navigation policy hands over itself.
 void WebWindow::watch_downloads_and_launches(ICoreWebView2* view) {
     if (auto view18 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_18>()) {
         keep(subscribe<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(
@@ -87,28 +87,36 @@ void WebWindow::watch_downloads_and_launches(ICoreWebView2* view) {
     }
     auto view4 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_4>();
     if (!view4) return;
+    std::weak_ptr<WebWindow*> alive = self_;
     keep(subscribe<ICoreWebView2DownloadStartingEventHandler>(
         view4.get(), &ICoreWebView2_4::add_DownloadStarting,
         &ICoreWebView2_4::remove_DownloadStarting,
-        [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
-            args->put_Cancel(TRUE);
+        [alive](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+            auto self = alive.lock();
+            const bool go_on = self && *self && (*self)->download_asked(args);
+            args->put_Cancel(go_on ? FALSE : TRUE);
             args->put_Handled(TRUE);
             return S_OK;
         }));
 }
 
+bool WebWindow::download_asked(ICoreWebView2DownloadStartingEventArgs* args) {
+    DownloadAsked asked;
+    ComPtr<ICoreWebView2DownloadOperation> operation;
+    if (SUCCEEDED(args->get_DownloadOperation(operation.put())) && operation) {
+        CoString uri;
+        operation->get_Uri(uri.put());
+        asked.address = uri.utf8();
+    }
+    return tell(asked);
+}
+
 void WebWindow::main_document_loading(ICoreWebView2* sender) {
     CoString source;
     sender->get_Source(source.put());
-    committed_url_ = source.utf8();
     loading_url_.clear();
     ++main_document_;
-}
-
-NavigationAnswer WebWindow::answer(NavigationRequest& request) {
-    if (!hwnd_) return NavigationAnswer::Stop;
-    request.main_origin = committed_url_.empty() ? std::string() : origin_of(committed_url_);
-    return answer_navigation(request, spec_.on_navigation);
+    main_address_ = source.utf8();
 }
 
 // The runtime reports the main frame's navigations (new requests and their redirects) here, before
@@ -117,24 +125,21 @@ bool WebWindow::main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* 
     NavigationRequest request = navigation_request_of(args, NavigationFrame::Main);
     UINT64 id = 0;
     args->get_NavigationId(&id);
-    if (hwnd_ && recovery_->own_navigation(request.target, id)) {
+    if (!hwnd_) return false;
+    if (navigations_.own_navigation(request.target, id)) {
         loading_url_ = request.target;
         return true;
     }
-    const bool go_on = answer(request) == NavigationAnswer::Load;
+    const bool go_on = tell(NavigationAsked{request, id});
     if (go_on) {
         loading_url_ = request.target;
-        recovery_->navigation_started(id, request.target);
+        navigations_.navigation_started(id, request.target);
     }
     return go_on;
 }
 
-// Frames load as their page asks, but a remote document may not frame the local origin (the
-// scheme is the client's, like a display-isolated scheme on Linux).
 bool WebWindow::sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
-    NavigationRequest request = navigation_request_of(args, NavigationFrame::Sub);
-    if (is_local_origin_url(request.target) && !is_local_origin_url(committed_url_)) return false;
-    return answer(request) == NavigationAnswer::Load;
+    return hwnd_ && tell(NavigationAsked{navigation_request_of(args, NavigationFrame::Sub)});
 }
 
 // The runtime names the document that asked for the window.
@@ -153,9 +158,7 @@ void WebWindow::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* a
         source_frame->get_Source(source.put());
         request.requester_origin = origin_of(source.utf8());
     }
-    if (answer(request) == NavigationAnswer::ShowInWindow && view_) {
-        view_->Navigate(to_wide(request.target).c_str());
-    }
+    if (hwnd_) tell(NavigationAsked{request});
 }
 
 }  // namespace shell::win

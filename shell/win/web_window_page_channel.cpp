@@ -3,15 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/page_api.h"
+#include "shell/page_message_limits.h"
 #include "web_window.h"
 #include "wide.h"
 
 namespace shell::win {
 
 namespace {
-
-// A message far larger than the router accepts is not converted at all.
-constexpr std::size_t MAX_WIRE_UNITS = 8 * 1024 * 1024;
 
 // The main-frame-only scripts: WebView2 runs document-created scripts in every frame, and a
 // frame's top is never itself (the property cannot be redefined by the page before this runs).
@@ -100,8 +98,8 @@ void WebWindow::page_message(std::uint64_t frame, ICoreWebView2WebMessageReceive
     if (!json) return;
     const std::uint64_t document =
         frame == 0 ? main_document_ : (frames_.count(frame) ? frames_[frame]->document : 0);
-    const std::wstring_view wire = json.view(MAX_WIRE_UNITS + 1);
-    const BookkeptMessage message = wire.size() > MAX_WIRE_UNITS
+    const std::wstring_view wire = json.view(MAX_PAGE_MESSAGE_WIRE_UNITS + 1);
+    const BookkeptMessage message = wire.size() > MAX_PAGE_MESSAGE_WIRE_UNITS
                                         ? oversized_bookkept_message(ascii_start(wire))
                                         : read_bookkept_message(to_utf8(wire));
     if (message.refusal) {
@@ -110,18 +108,18 @@ void WebWindow::page_message(std::uint64_t frame, ICoreWebView2WebMessageReceive
     }
     if (!message.text) return;
     const nlohmann::json id = message.id;
-    // The failure page stands in for the failed address but speaks for none.
-    PageCallRequest request{
-        page_caller(spec_.label, spec_.label, {source.utf8(), recovery_->showing_failure()},
-                    LOCAL_SCHEME),
-        *message.text};
-    std::weak_ptr<WebWindow*> alive = self_;
-    services_.page_calls.handle_page_call(std::move(request),
-                                          [alive, frame, document, id](std::string reply_text) {
-                                              auto self = alive.lock();
-                                              if (self && *self)
-                                                  (*self)->reply(frame, document, id, reply_text);
-                                          });
+    const std::string address = source.utf8();
+    PageMessageArrived arrived{{address, false}, *message.text, message.text->size()};
+    for (Command& command : session_.handle(arrived)) {
+        if (command.what == Do::Reply) reply(frame, document, id, command.text);
+        if (command.what != Do::CallPage || !command.call) continue;
+        std::weak_ptr<WebWindow*> alive = self_;
+        services_.page_calls.handle_page_call(
+            std::move(*command.call), [alive, frame, document, id](std::string reply_text) {
+                auto self = alive.lock();
+                if (self && *self) (*self)->reply(frame, document, id, reply_text);
+            });
+    }
 }
 
 // The reply goes to the calling document only: not when it has been replaced since the call.

@@ -1,5 +1,5 @@
-// The glue between a window and its PageRecovery: the runtime's reports of the main frame's loads,
-// responses and processes, and the failure page put in the view.
+// The runtime's reports of the main frame's loads, responses and processes, as facts of the
+// window's session, and the failure page put in the view.
 #include "web_window.h"
 #include "wide.h"
 
@@ -17,7 +17,13 @@ void WebWindow::watch_recovery(ICoreWebView2* view) {
                 args->get_IsSuccess(&success);
                 args->get_WebErrorStatus(&status);
                 window.progress_.finish();
-                window.recovery_->navigation_completed(id, success, status);
+                auto target = window.navigations_.failed_target(id);
+                if (success || !target) return;
+                LoadFailed failed;
+                failed.kind = failure_kind_of(status);
+                failed.detail = web_error_detail(status);
+                failed.address = *target;
+                window.tell(failed);
             })));
     keep(subscribe<ICoreWebView2ProcessFailedEventHandler>(
         view, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
@@ -41,18 +47,12 @@ void WebWindow::watch_recovery(ICoreWebView2* view) {
 void WebWindow::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     args->get_ProcessFailedKind(&kind);
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-        fail(FailureKind::BrowserProcessExited);
-        return;
-    }
-    // The page's own process; those of frames, the GPU and helpers the runtime starts again.
-    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
     COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
     if (auto detailed = ComPtr<ICoreWebView2ProcessFailedEventArgs>::share(args)
                             .as<ICoreWebView2ProcessFailedEventArgs2>()) {
         detailed->get_Reason(&reason);
     }
-    recovery_->render_process_exited(reason);
+    tell(process_ended(kind, reason));
 }
 
 void WebWindow::response_received(ICoreWebView2WebResourceResponseReceivedEventArgs* args) {
@@ -74,7 +74,9 @@ void WebWindow::response_received(ICoreWebView2WebResourceResponseReceivedEventA
         CoString value;
         if (SUCCEEDED(headers->GetHeader(L"Content-Length", value.put()))) length = value.utf8();
     }
-    recovery_->response_received(uri.utf8(), status, declared_length(length));
+    if (!navigations_.is_current_document(uri.utf8())) return;
+    // The runtime shows the response whatever the answer: the failure page replaces it at once.
+    tell(ResponseArrived{uri.utf8(), status, declared_length(length), false});
 }
 
 void WebWindow::main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args) {
@@ -82,14 +84,14 @@ void WebWindow::main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args)
     BOOL error_page = FALSE;
     args->get_NavigationId(&id);
     args->get_IsErrorPage(&error_page);
-    progress_.finish();
-    const auto committed = recovery_->committed(id, error_page);
-    // The game's colour covers the wait for the first page only; a page that sets no background
-    // of its own is then shown on white, as in any browser.
-    if (committed != Committed::FirstPage || !services_.look.background) return;
-    if (auto controller2 = controller_.as<ICoreWebView2Controller2>()) {
-        controller2->put_DefaultBackgroundColor(WHITE);
-    }
+    MainFrameCommitted committed;
+    committed.address = main_address_;
+    BOOL can_go_back = FALSE;
+    if (view_) view_->get_CanGoBack(&can_go_back);
+    committed.can_go_back = can_go_back != FALSE;
+    // The document of a navigation left behind is no page of the window's: nothing follows.
+    committed.engine_error_page = error_page != FALSE || !navigations_.counts(id);
+    tell(committed);
 }
 
 // In place of the page, without its address: the document NavigateToString makes runs no
@@ -97,6 +99,7 @@ void WebWindow::main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args)
 void WebWindow::show_failure_page(const std::string& markup) {
     progress_.finish();
     if (!view_) return;
+    navigations_.failure_page_requested();
     const std::wstring wide = to_wide(markup);
     view_->NavigateToString(wide.c_str());
 }

@@ -9,12 +9,9 @@ namespace shell::win {
 namespace {
 
 constexpr wchar_t SIGN_CLASS[] = L"OstreliaProgressSign";
-// A quick first load shows no sign at all.
-constexpr UINT SHOW_AFTER_MS = 700;
 constexpr UINT STEP_MS = 90;
 constexpr UINT_PTR SHOW_TIMER = 1;
 constexpr UINT_PTR STEP_TIMER = 2;
-constexpr int SIGN_SIZE = 28;  // logical pixels
 constexpr int DOTS = 8;
 
 bool held(int virtual_key) {
@@ -76,18 +73,20 @@ ProgressSign::~ProgressSign() {
     finish();
 }
 
-void ProgressSign::start(HWND parent, const WindowLook& look, UINT dpi) {
+void ProgressSign::start(HWND parent, const std::optional<Rgb>& background,
+                         std::chrono::milliseconds delay, int size, UINT dpi) {
     if (sign_ || done_ || !register_sign_class(&ProgressSign::sign_proc)) return;
     parent_ = parent;
     dpi_ = dpi;
-    background_ = CreateSolidBrush(look.background ? window_colour(*look.background)
-                                                   : GetSysColor(COLOR_WINDOW));
+    size_ = size;
+    background_ =
+        CreateSolidBrush(background ? window_colour(*background) : GetSysColor(COLOR_WINDOW));
     sign_ = CreateWindowExW(0, SIGN_CLASS, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1, parent,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!sign_) return;
     SetWindowLongPtrW(sign_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     place();
-    SetTimer(sign_, SHOW_TIMER, SHOW_AFTER_MS, nullptr);
+    SetTimer(sign_, SHOW_TIMER, static_cast<UINT>(delay.count()), nullptr);
 }
 
 void ProgressSign::finish() {
@@ -112,7 +111,7 @@ void ProgressSign::place() {
     if (!sign_ || !parent_) return;
     RECT area{};
     GetClientRect(parent_, &area);
-    const int size = MulDiv(SIGN_SIZE, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
+    const int size = MulDiv(size_, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
     SetWindowPos(sign_, HWND_TOP, (area.right - size) / 2, (area.bottom - size) / 2, size, size,
                  SWP_NOACTIVATE);
 }

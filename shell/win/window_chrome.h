@@ -2,6 +2,7 @@
 // What the window shows and hears around its page: the game's colour before the page paints, a
 // discreet progress sign while the first page loads, and the keys named for the portable core.
 
+#include <chrono>
 #include <optional>
 
 #include "shell/context.h"
@@ -9,8 +10,6 @@
 #include "webview2_sdk.h"
 
 namespace shell::win {
-
-inline constexpr COREWEBVIEW2_COLOR WHITE{255, 255, 255, 255};
 
 COREWEBVIEW2_COLOR view_colour(const Rgb& colour);
 COLORREF window_colour(const Rgb& colour);
@@ -23,7 +22,7 @@ Key key_of(UINT virtual_key);
 KeyPress key_press_of(UINT virtual_key, bool system_key);
 
 // A small spinner in the middle of the window, once its first page has been loading for a
-// moment, until that page is committed or fails.
+// moment, until finish().
 class ProgressSign {
   public:
     ProgressSign() = default;
@@ -31,8 +30,10 @@ class ProgressSign {
     ProgressSign(const ProgressSign&) = delete;
     ProgressSign& operator=(const ProgressSign&) = delete;
 
-    // Starts the wait in `parent` (the window's client area, at `dpi`), on the look's colour.
-    void start(HWND parent, const WindowLook& look, UINT dpi);
+    // Starts the wait in `parent` (the window's client area, at `dpi`), on `background`: the
+    // sign, `size` logical pixels, shows after `delay`.
+    void start(HWND parent, const std::optional<Rgb>& background, std::chrono::milliseconds delay,
+               int size, UINT dpi);
     // The first page is there, or failed: the sign goes for good.
     void finish();
     // Keeps the sign in the middle of the client area, its size for the window's `dpi`.
@@ -47,6 +48,7 @@ class ProgressSign {
     HWND sign_ = nullptr;
     HBRUSH background_ = nullptr;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    int size_ = 0;
     int step_ = 0;
     bool done_ = false;
 };

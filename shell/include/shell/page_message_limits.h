@@ -10,6 +10,11 @@ namespace shell {
 inline constexpr std::size_t MAX_PAGE_MESSAGE_BYTES = 1024 * 1024;  // of UTF-8
 inline constexpr int MAX_PAGE_MESSAGE_NESTING = 64;  // arrays and objects inside one another
 
+// A transport that carries the text inside a message of its own (JSON, in UTF-16 code units)
+// refuses a message beyond this before converting it, with the words of the limit above; what
+// it converts meets that limit.
+inline constexpr std::size_t MAX_PAGE_MESSAGE_WIRE_UNITS = 8 * MAX_PAGE_MESSAGE_BYTES;
+
 // The error text of a message the transport cannot read as the page's text.
 inline constexpr char MALFORMED_PAGE_MESSAGE[] = "malformed page message";
 

@@ -104,72 +104,48 @@ TEST(WindowKeys, VirtualKeysNameTheKeyOfEveryLayout) {
     EXPECT_EQ(key_of(VK_F4), Key::Other);
 }
 
-// The failure pages a window would show, as the runtime's events arrive in any order.
-class Recovery : public ::testing::Test {
-  protected:
-    Recovery() {
-        look.failure_page = [](const LoadFailure& failure) {
-            return std::to_string(static_cast<int>(failure.kind)) + ":" + failure.detail;
-        };
-    }
-    PageRecovery& recovery() {
-        if (!made) {
-            made.emplace(look, "https://jeu.example/",
-                         PageRecovery::Hooks{[this](const std::string& m) { shown.push_back(m); },
-                                             [this](Failure f) { ended.push_back(f.kind); }});
-        }
-        return *made;
-    }
-    WindowLook look;
-    std::optional<PageRecovery> made;
-    std::vector<std::string> shown;
-    std::vector<FailureKind> ended;
-};
-
-TEST_F(Recovery, OnlyTheCurrentNavigationCounts) {
-    auto& r = recovery();
-    r.navigation_started(1, "https://jeu.example/");
-    EXPECT_FALSE(r.committed(1, true));  // the engine's error page is no page of ours
-    r.navigation_started(2, "https://jeu.example/b");
-    r.navigation_completed(1, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);  // left behind
-    r.response_received("https://jeu.example/", 500, 0);
-    EXPECT_TRUE(shown.empty());
-    r.response_received("https://jeu.example/b", 500, 0);
-    ASSERT_EQ(shown, std::vector<std::string>{"2:HTTP 500"});
-    EXPECT_TRUE(r.showing_failure());
-    EXPECT_EQ(r.reload_address(), "https://jeu.example/");
-    // The failed navigation's own end changes nothing; the failure page's navigation is taken
-    // once, without the policy.
-    r.navigation_completed(2, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
-    EXPECT_FALSE(r.own_navigation("https://jeu.example/", 3));
-    EXPECT_TRUE(r.own_navigation("data:text/html;base64,PA==", 4));
-    EXPECT_FALSE(r.own_navigation("data:text/html;base64,PA==", 5));
-    EXPECT_EQ(r.committed(4, false), Committed::FailurePage);
-    r.navigation_completed(4, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
-    EXPECT_EQ(shown.size(), 1u);
-    r.navigation_started(6, "https://jeu.example/");
-    EXPECT_EQ(r.committed(6, false), Committed::FirstPage);
-    EXPECT_FALSE(r.showing_failure());
+// Which of the runtime's main-frame navigations the window's reports belong to, as its events
+// arrive in any order.
+TEST(MainNavigations, OnlyTheCurrentNavigationCounts) {
+    MainNavigations n;
+    n.navigation_started(1, "https://jeu.example/");
+    EXPECT_TRUE(n.counts(1));
+    n.navigation_started(2, "https://jeu.example/b");
+    EXPECT_FALSE(n.counts(1));
+    EXPECT_FALSE(n.failed_target(1));  // left behind
+    EXPECT_FALSE(n.is_current_document("https://jeu.example/"));
+    EXPECT_TRUE(n.is_current_document("https://jeu.example/b"));
+    EXPECT_EQ(n.failed_target(2), "https://jeu.example/b");
+    // The failure page's navigation is taken once, without the session; its own end changes
+    // nothing.
+    n.failure_page_requested();
+    EXPECT_FALSE(n.failed_target(2));
+    EXPECT_FALSE(n.is_current_document("https://jeu.example/b"));
+    EXPECT_FALSE(n.own_navigation("https://jeu.example/", 3));
+    EXPECT_TRUE(n.own_navigation("data:text/html;base64,PA==", 4));
+    EXPECT_FALSE(n.own_navigation("data:text/html;base64,PA==", 5));
+    EXPECT_TRUE(n.counts(4));
+    EXPECT_FALSE(n.failed_target(4));
+    n.navigation_started(6, "https://jeu.example/");
+    EXPECT_TRUE(n.counts(6));
 }
 
-TEST_F(Recovery, CrashesShowTheFailurePageUntilTheThirdEndsTheRun) {
-    auto& r = recovery();
-    r.render_process_exited(COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
-    r.render_process_exited(COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY);
-    EXPECT_EQ(shown, (std::vector<std::string>{"3:web process crashed",
-                                               "3:web process exceeded its memory limit"}));
-    r.render_process_exited(COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
-    EXPECT_EQ(ended, std::vector<FailureKind>{FailureKind::WebProcessCrashed});
-}
-
-TEST_F(Recovery, WithoutAFailurePageTheFirstCrashEndsTheRun) {
-    look.failure_page = nullptr;
-    auto& r = recovery();
-    r.navigation_started(1, "https://jeu.example/");
-    r.navigation_completed(1, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
-    r.render_process_exited(COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED);
-    EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(ended, std::vector<FailureKind>{FailureKind::WebProcessTerminated});
+TEST(ProcessFailed, ThePagesProcessTheMainProcessAndTheOthers) {
+    const auto page = process_ended(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                                    COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY);
+    EXPECT_EQ(page.process, EngineProcess::Page);
+    EXPECT_EQ(page.reason, FailureKind::WebProcessOutOfMemory);
+    EXPECT_EQ(process_ended(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+                            COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED)
+                  .process,
+              EngineProcess::Main);
+    const auto frame = process_ended(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED,
+                                     COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
+    EXPECT_EQ(frame.process, EngineProcess::Other);
+    EXPECT_EQ(process_ended(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                            COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED)
+                  .reason,
+              FailureKind::WebProcessStopped);
 }
 
 }  // namespace
