@@ -358,7 +358,10 @@ bool WebWindow::carry_out(const Commands& commands) {
                 if (events_.engine_failed && command.failure)
                     events_.engine_failed(*command.failure);
                 break;
-            // Answered where the fact came from, or nothing to do here.
+            // Answered where the fact came from, or nothing to do here (this back end reports no
+            // visibility fact yet).
+            case Do::RestView:
+            case Do::WakeView:
             case Do::StopAndKeep:
             case Do::ShowProgressSign:
             case Do::Deny:
