@@ -19,6 +19,16 @@ IN_FRAME = "loaded in its frame"        # nothing reaches the system
 NOT_FRAMED = "not loaded in the frame"
 # Outcomes of other requests.
 DENIED = "denied"                       # the engine's default never reaches the player
+CALL_REFUSED = "call refused"           # the promise rejects with refusal(command)
+RUN_ENDS = "the run ends with the code"  # exit(3): the client ends with status 3
+RELOADED = "page reloaded"              # the window's key, before the page gets it
+PAGE_KEY = "left to the page"           # not a key of the window's
+FAILURE_PAGE = "failure page, retried"  # the client's own page, which tries again after 2 s
+
+
+def refusal(command):
+    """The rejection text of a command the access-control list refuses its caller."""
+    return f"{command} not allowed: the access-control list does not allow it"
 
 
 @dataclass(frozen=True)
@@ -73,10 +83,10 @@ ROWS = [
     Row("redirect", "game page", "redirect", "https://autre.example/cible", OPENED),
     Row("redirect", "game page", "redirect", "http://{game}/en-clair", REFUSED),
 
-    # Inline frames load as their page asks and never reach the system.
+    # Inline frames load web documents as their page asks and never reach the system.
     Row("frames", "game page", "frame", "https://autre.example/cadre", IN_FRAME),
     Row("frames", "game page", "frame", "https://sub.{game}/cadre", IN_FRAME),
-    Row("frames", "game page", "frame", "mailto:cadre@example.com?subject=iframe", IN_FRAME),
+    Row("frames", "game page", "frame", "mailto:cadre@example.com?subject=iframe", NOT_FRAMED),
     Row("frames", "game page", "frame", "ostrelia://localhost/", NOT_FRAMED, not_on={
         "linux": "the engine refuses it below every hook (a display-isolated scheme) and tells "
                  "the page nothing a test can read apart from a frame that stays empty"}),
@@ -90,4 +100,23 @@ ROWS = [
 
     # No page writes or replaces a file of the player.
     Row("download", "game page", "download", "https://{game}/fichier.zip", DENIED),
+
+    # Page calls, by who calls: the game page may end the run and nothing else; frames of
+    # another origin, sandboxed frames and commands of no service get the list's refusal.
+    Row("page calls", "game page", "call", "plugin:process|restart", CALL_REFUSED),
+    Row("page calls", "game page", "call", "plugin:foo|bar", CALL_REFUSED),
+    Row("page calls", "foreign frame", "call", "plugin:process|exit", CALL_REFUSED),
+    Row("page calls", "sub-domain frame", "call", "plugin:process|exit", CALL_REFUSED),
+    Row("page calls", "sandboxed frame", "call", "plugin:process|exit", CALL_REFUSED, not_on={
+        "windows": "the runtime names a sandboxed frame's address, not its opaque origin: the "
+                   "page channel learns the document's origin in the Windows parity issue"}),
+    Row("page calls", "game page", "call", "plugin:process|exit", RUN_ENDS),
+
+    # The window's own keys come before the page's.
+    Row("keys", "game page", "key", "F5", RELOADED),
+    Row("keys", "game page", "key", "ctrl+r", RELOADED),
+    Row("keys", "game page", "key", "r", PAGE_KEY),
+
+    # A game page that cannot be shown: the client's own page in its place, which tries again.
+    Row("failure page", "game page", "load", "closed without an answer", FAILURE_PAGE),
 ]

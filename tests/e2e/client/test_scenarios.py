@@ -7,6 +7,7 @@ import json
 import os
 import sys
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
@@ -64,6 +65,29 @@ function act(row) {
         + 'src="https://cadre.example/scenario/opener?row=' + row.id + '&to='
         + encodeURIComponent(row.target) + '"></iframe>';
     stay(row);
+  } else if (row.action === 'call' && row.page === 'game page') {
+    var told = function (outcome) {
+      return function (value) {
+        report({name: 'called', row: row.id, outcome: outcome, detail: String(value)});
+        next();
+      };
+    };
+    window.__OSTRELIA__.invoke(row.target, {code: 3}).then(told('resolved'), told('rejected'));
+  } else if (row.action === 'call') {
+    var caller = document.createElement('iframe');
+    if (row.page === 'sandboxed frame') caller.setAttribute('sandbox', 'allow-scripts');
+    caller.src = row.frame + '/scenario/caller?row=' + row.id + '&cmd='
+        + encodeURIComponent(row.target);
+    stage.appendChild(caller);
+    next();
+  } else if (row.action === 'key') {
+    window.addEventListener('keydown', function (event) {
+      report({name: 'pressed', row: row.id, key: event.key});
+    }, {once: true});
+    report({name: 'armed', row: row.id});
+    next();
+  } else {
+    next();
   }
 }
 window.addEventListener('pagehide', function () {
@@ -89,6 +113,26 @@ OPENER = pages.page(
 
 FRAME = pages.page(head_script="report({name: 'framed', href: location.href});")
 
+# A frame that calls the page API as soon as it is loaded and reports how the call ended.
+CALLER = pages.page(head_script="""
+  var query = new URLSearchParams(location.search);
+  window.addEventListener('load', function () {
+    var told = function (outcome) {
+      return function (value) {
+        report({name: 'called', row: query.get('row'), outcome: outcome, detail: String(value)});
+      };
+    };
+    window.__OSTRELIA__.invoke(query.get('cmd'), {code: 7}).then(told('resolved'),
+                                                                told('rejected'));
+  });""")
+
+# Where the frames of each kind of caller come from.
+FRAME_ORIGIN = {"foreign frame": "https://cadre.example", "sub-domain frame": f"https://sub.{GAME}",
+                "sandboxed frame": f"https://{GAME}"}
+
+# How the game host answers a first load that fails.
+FIRST_ANSWERS = {"closed without an answer": Response(drop=True)}
+
 
 class Rows:
     """The row the driver acts out now; the driver's question for the next row waits for it."""
@@ -110,7 +154,8 @@ class Rows:
             self._condition.wait_for(lambda: self._id != after or not self._row, timeout=60)
             row = self._row
             body = {} if not row else {"id": self._id, "page": row.page, "action": row.action,
-                                       "target": row.address(GAME)}
+                                       "target": row.address(GAME),
+                                       "frame": FRAME_ORIGIN.get(row.page, "")}
         return Response(body=json.dumps(body), content_type="application/json",
                         headers={"Cache-Control": "no-store"})
 
@@ -120,12 +165,22 @@ def redirect_to(record):
     return redirect(parse_qs(urlsplit(record["path"]).query)["to"][0])
 
 
+def game_answers(first):
+    """The driver, after `first` (a failed answer) for the first load if there is one."""
+    answered = []
+
+    def answer(record):
+        answered.append(record)
+        return first if first and len(answered) == 1 else Response(body=DRIVER)
+    return answer
+
+
 class Scenarios(harness.E2ETestCase):
-    def start_group(self, rows):
+    def start_group(self, rows, first_answer=None):
         self.server.reset()
         self.profile = self.new_profile()
         self.rows = rows
-        self.serve_game(DRIVER)
+        self.serve_game(game_answers(first_answer))
         self.server.route((GAME, "/scenario/next"), rows.answer)
         self.server.route((GAME, "/scenario/redirect"), redirect_to)
         for path in ("/autre/page", "/port/chemin", "/cible-interne", "/popup"):
@@ -133,6 +188,8 @@ class Scenarios(harness.E2ETestCase):
         self.server.route(("cadre.example", "/scenario/opener"), Response(body=OPENER))
         for host in ("autre.example", f"sub.{GAME}"):
             self.server.route((host, "/cadre"), Response(body=FRAME))
+        for host in ("cadre.example", f"sub.{GAME}", GAME):
+            self.server.route((host, "/scenario/caller"), Response(body=CALLER))
         self.server.route((GAME, "/fichier.zip"), Response(
             body=b"PK\x05\x06" + bytes(18), content_type="application/zip",
             headers={"Content-Disposition": 'attachment; filename="fichier.zip"'}))
@@ -156,8 +213,50 @@ class Scenarios(harness.E2ETestCase):
         self.assertEqual(self.server.requests(match=lambda r: r["url"] == address), [],
                          "the target was requested")
 
+    def game_loads(self):
+        return self.server.requests(host=GAME, bare_path="/launcher.php")
+
+    def check_call(self, number, row):
+        if row.outcome == scenarios.RUN_ENDS:
+            self.assertEqual(self.wait_exit(self.client, 30), 3, self.output_of(self.client))
+            return
+        called = self.wait_report("called", number)
+        self.assertEqual((called["outcome"], called["detail"]),
+                         ("rejected", scenarios.refusal(row.target)), called)
+
+    def check_key(self, number, row):
+        self.wait_report("armed", number)
+        loads = len(self.game_loads())
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        self.shown.key(window, row.target)
+        if row.outcome == scenarios.RELOADED:
+            self.assertTrue(self.wait_loads(loads + 1), "not reloaded")
+            return
+        self.wait_report("pressed", number)  # comes after a reload would have
+        self.assertEqual(len(self.game_loads()), loads, "reloaded")
+
+    def wait_loads(self, count, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if len(self.game_loads()) >= count:
+                return True
+            time.sleep(0.05)
+        return None
+
+    def check_failure_page(self, number, row):
+        # The failure page's own retry, after its delay, brings the game page.
+        self.assertTrue(self.wait_loads(2), "no retry" + self.output_of(self.client))
+        first, second = self.game_loads()[:2]
+        self.assertGreaterEqual(second["t"] - first["t"], 1.5, "retried before its delay")
+
     def check(self, number, row):
         target = row.address(GAME)
+        if row.action == "call":
+            return self.check_call(number, row)
+        if row.action == "key":
+            return self.check_key(number, row)
+        if row.action == "load":
+            return self.check_failure_page(number, row)
         if row.action == "open window":
             self.wait_report("armed", number)
             window = self.shown.wait_window(pid=self.client.pid)[0]
@@ -195,14 +294,15 @@ class Scenarios(harness.E2ETestCase):
             with self.subTest(group=group):
                 driver = Rows()
                 driver.set(0, rows[0])
-                self.start_group(driver)
+                self.start_group(driver, FIRST_ANSWERS.get(rows[0].target))
                 self.assertIsNotNone(self.wait_game_request(), self.output_of(self.client))
                 for number, row in enumerate(rows):
                     with self.subTest(row=row.name):
                         driver.set(number, row)
                         self.check(number, row)
                 driver.set(len(rows), None)
-                self.assertTrue(self.client.running(), self.output_of(self.client))
+                if rows[-1].outcome != scenarios.RUN_ENDS:
+                    self.assertTrue(self.client.running(), self.output_of(self.client))
                 self._stop_all()
 
 

@@ -2,8 +2,10 @@
 client start: each row as the runtime reports it to the client and as the client
 answers (cancelled or not, handed to the system or not)."""
 
+import json
 import os
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -15,6 +17,18 @@ import winharness  # noqa: E402
 GAME = winharness.harness.GAME_HOST
 GAME_URL = winharness.harness.GAME_URL
 BACK_END = "windows"
+# Where each kind of calling frame's document is, as the runtime names it.
+FRAME_SOURCE = {"foreign frame": "https://cadre.example/", "sub-domain frame": f"https://sub.{GAME}/"}
+# Virtual keys of the rows' keys, as the stand-in presses them (code, then modifiers).
+KEYS = {"F5": ("0x74",), "ctrl+r": ("0x52", "ctrl"), "r": ("0x52",)}
+# How the runtime ends the first navigation of a row that loads the game page.
+FIRST_ANSWERS = {"closed without an answer": ("error", "9")}  # CONNECTION_ABORTED
+
+
+def wire(call_id, command, args):
+    """What the page-side transport posts for one call: its number, then the page's text."""
+    text = json.dumps({"cmd": command, "args": args})
+    return json.dumps({"id": call_id, "text": text}, separators=(",", ":"))
 
 
 class Scenarios(winharness.WineCase):
@@ -74,11 +88,60 @@ class Scenarios(winharness.WineCase):
         if shown_here:
             self.back_to_game()
 
+    def call(self, number, row):
+        call_id = 100 + number
+        if row.page == "game page":
+            frame = 0
+            self.standin.send("message", GAME_URL, wire(call_id, row.target, {"code": 3}))
+        else:
+            self.standin.send("frame-create", row.page.replace(" ", "-"))
+            frame = self.frames = self.frames + 1
+            self.assertIsNotNone(self.standin.wait_for("frame-created", frame=frame))
+            self.standin.send("frame-message", str(frame), FRAME_SOURCE[row.page],
+                              wire(call_id, row.target, {"code": 7}))
+        if row.outcome == scenarios.RUN_ENDS:
+            self.assertEqual(self.wait_exit(self.client, 30), 3, self.output_of(self.client))
+            return
+        self.assertEqual(self.reply(frame, call_id),
+                         {"ok": False, "error": scenarios.refusal(row.target)})
+
+    def reply(self, frame, call_id):
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            for post in self.standin.records("post"):
+                envelope = json.loads(post["json"])
+                if post["frame"] == frame and envelope.get("id") == call_id:
+                    return json.loads(envelope["reply"])
+            time.sleep(0.05)
+        self.fail(f"no reply to call {call_id} in frame {frame}")
+
+    def key(self, row):
+        reloads = len(self.standin.records("reload"))
+        count = len(self.standin.records("key"))
+        self.standin.send("key", *KEYS[row.target])
+        record = self.standin.wait_for("key", count=count + 1)
+        self.assertIsNotNone(record, row.target)
+        self.assertEqual(record["handled"], row.outcome == scenarios.RELOADED, record)
+        self.assertEqual(len(self.standin.records("reload")),
+                         reloads + (row.outcome == scenarios.RELOADED))
+
+    def failure_page(self, row):
+        self.standin.send("answer", *FIRST_ANSWERS[row.target])
+        shown = len(self.standin.records("navigate-to-string"))
+        self.standin.send("navigate", GAME_URL)
+        record = self.standin.wait_for("navigate-to-string", count=shown + 1)
+        self.assertIsNotNone(record, self.output_of(self.client))
+        # The page's own retry after its delay; the runtime leaves it to the page.
+        self.assertIn(f'<meta http-equiv="refresh" content="2;url={GAME_URL}">',
+                      record["markup"])
+        self.standin.send("answer", "ok")
+        self.back_to_game()
+
     def download(self, target):
         self.standin.send("download", target)
         self.assertTrue(self.standin.wait_for("download", uri=target)["cancelled"])
 
-    def run_row(self, row):
+    def run_row(self, number, row):
         target = row.address(GAME)
         if row.action == "navigate":
             self.navigation("navigate", target, row.outcome)
@@ -90,18 +153,27 @@ class Scenarios(winharness.WineCase):
             self.new_window(row, target)
         elif row.action == "download":
             self.download(target)
+        elif row.action == "call":
+            self.call(number, row)
+        elif row.action == "key":
+            self.key(row)
+        elif row.action == "load":
+            self.failure_page(row)
         else:
             self.fail(f"no way to run {row.action!r} here")
 
     def test_every_row(self):
         # The runtime's events put the window back on the game page after each row: one start.
         self.launch()
-        for row in scenarios.ROWS:
-            if BACK_END in row.not_on:
-                continue
+        self.frames = 0
+        rows = [row for row in scenarios.ROWS if BACK_END not in row.not_on]
+        # A row that ends the run comes last.
+        rows.sort(key=lambda row: row.outcome == scenarios.RUN_ENDS)
+        for number, row in enumerate(rows):
+            if row.outcome == scenarios.RUN_ENDS:
+                self.assertTrue(self.client.running(), self.output_of(self.client))
             with self.subTest(row=row.name):
-                self.run_row(row)
-        self.assertTrue(self.client.running(), self.output_of(self.client))
+                self.run_row(number, row)
 
 
 if __name__ == "__main__":
