@@ -57,6 +57,11 @@ DialogAnswer answer_script_dialog(Asker asker) {
     return asker == Asker::MainDocument ? DialogAnswer::ShowOwn : DialogAnswer::Refuse;
 }
 
+ViewFeatures view_features(bool developer_build) {
+    if (!developer_build) return ViewFeatures{};
+    return ViewFeatures{true, true, true, true, true, true};
+}
+
 DropAnswer answer_dropped_address(std::string_view address) {
     auto url = weburl::parse(address);
     if (url && url->scheme == "javascript") return DropAnswer::Refuse;

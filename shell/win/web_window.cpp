@@ -284,8 +284,9 @@ HRESULT WebWindow::configure(ICoreWebView2* view) {
     ComPtr<ICoreWebView2Settings> settings;
     HRESULT result = view->get_Settings(settings.put());
     if (FAILED(result)) return result;
-    if (settings) settings->put_AreDevToolsEnabled(services_.dev_tools ? TRUE : FALSE);
+    if (settings) set_features(settings.get());
     install_scripts(view);
+    watch_frame_requests(view);
     watch_navigation(view);
     watch_downloads_and_launches(view);
     watch_messages(view);

@@ -111,6 +111,14 @@ class WebWindow {
     LocalRequester requester_of(ComPtr<ICoreWebView2WebResourceRequest>& request) const;
     void serve_local(ICoreWebView2WebResourceRequestedEventArgs* args);
 
+    // Permissions, script dialogs, authentication and the runtime's own features
+    // (web_window_frame_requests.cpp).
+    void watch_frame_requests(ICoreWebView2* view);
+    HRESULT set_features(ICoreWebView2Settings* settings) const;
+    void permission_requested(ICoreWebView2PermissionRequestedEventArgs* args);
+    void script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs* args);
+    std::string main_document_origin() const;
+
     // The runtime's reports for the page's recovery (web_window_recovery.cpp).
     void watch_recovery(ICoreWebView2* view);
     void show_failure_page(const std::string& markup);

@@ -11,6 +11,7 @@
 #include "environment_options.h"
 #include "loader.h"
 #include "shell/backend.h"
+#include "shell/frame_requests.h"
 #include "system_host.h"
 #include "web_window.h"
 #include "wide.h"
@@ -122,6 +123,10 @@ Result<> WinBackend::create_environment() {
         return unknown;
     }
     const std::wstring user_data = *base + L"\\" + to_wide(context_.config.identifier);
+    // The runtime would take extra arguments from this variable, and one of them opens the
+    // inspector to any program on the machine.
+    if (!view_features(DEV_TOOLS).engine_arguments_from_environment)
+        SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", nullptr);
 
     auto options = make_com_object<EnvironmentOptions>(OSTRELIA_WEBVIEW2_TARGET_VERSION);
     options->add_scheme(make_com_object<CustomScheme>(to_wide(LOCAL_SCHEME), true, true,

@@ -83,6 +83,22 @@ DialogAnswer answer_script_dialog(Asker asker);
 enum class DropAnswer { LetEngineNavigate, Refuse };
 DropAnswer answer_dropped_address(std::string_view address);
 
+// The engine's own features that a page can bring up or that speak over it: the inspector, the
+// default context menu (print, save as, view source), the browser's keys (print, find, save,
+// the inspector), the status bar, general and password autofill, and extra engine arguments
+// taken from the environment (which could open the inspector to any program). Developer builds
+// keep them; release builds none (copy and paste by their keys stay: the engines count them as
+// editing keys, not as the browser's).
+struct ViewFeatures {
+    bool inspector = false;
+    bool context_menu = false;
+    bool browser_keys = false;
+    bool status_bar = false;
+    bool autofill = false;
+    bool engine_arguments_from_environment = false;
+};
+ViewFeatures view_features(bool developer_build);
+
 // How long a window that the player closes waits for its web process to let the page go; after
 // that the window ends the web process itself, so that the run ends whatever a frame runs.
 inline constexpr std::chrono::milliseconds CLOSE_WAIT{300};

@@ -95,5 +95,16 @@ TEST(AnswerDroppedAddress, TableOfCases) {
     }
 }
 
+TEST(ViewFeatures, ReleaseBuildsKeepNoneOfTheEnginesOwnFeatures) {
+    const ViewFeatures release = view_features(false);
+    EXPECT_FALSE(release.inspector || release.context_menu || release.browser_keys ||
+                 release.status_bar || release.autofill ||
+                 release.engine_arguments_from_environment);
+    const ViewFeatures developer = view_features(true);
+    EXPECT_TRUE(developer.inspector && developer.context_menu && developer.browser_keys &&
+                developer.status_bar && developer.autofill &&
+                developer.engine_arguments_from_environment);
+}
+
 }  // namespace
 }  // namespace shell

@@ -16,6 +16,11 @@
 //   resource METHOD URI [NAME=VALUE...] the engine requests URI with those request headers
 //                                      (answered by the client's handler)
 //   download URI                       the page starts a download
+//   permission KIND URI                a document at URI asks for a permission
+//                                      (COREWEBVIEW2_PERMISSION_KIND)
+//   script-dialog KIND URI MESSAGE     a document at URI opens a dialog
+//                                      (COREWEBVIEW2_SCRIPT_DIALOG_KIND)
+//   basic-auth URI                     the server at URI asks for Basic credentials
 //   process-failed KIND [REASON]       a runtime process fails (COREWEBVIEW2_PROCESS_FAILED_KIND,
 //                                      _REASON)
 //   answer ok                          how the main frame's navigations from now on end (those of
@@ -220,6 +225,31 @@ void run_command(Runtime* runtime, std::wstring line) {
         write(Record("download")
                   .text("uri", line.c_str())
                   .flag("cancelled", self<DownloadArgs>(args)->cancel));
+    } else if (verb == L"permission") {
+        const int kind = _wtoi(take_word(line).c_str());
+        auto* args = make_permission_args(line, kind);
+        view->permissions.fire(as_view(view), args);
+        auto* state = self<PermissionArgs>(args);
+        write(Record("permission")
+                  .text("uri", line.c_str())
+                  .number("kind", kind)
+                  .number("state", state->state)
+                  .flag("saves_in_profile", state->saves_in_profile));
+    } else if (verb == L"script-dialog") {
+        const int kind = _wtoi(take_word(line).c_str());
+        const std::wstring uri = take_word(line);
+        auto* args = make_dialog_args(uri, kind, line);
+        view->dialogs.fire(as_view(view), args);
+        write(Record("script-dialog")
+                  .text("uri", uri.c_str())
+                  .number("kind", kind)
+                  .flag("accepted", self<DialogArgs>(args)->accepted));
+    } else if (verb == L"basic-auth") {
+        auto* args = make_authentication_args(line);
+        view->authentications.fire(as_view(view), args);
+        write(Record("basic-auth")
+                  .text("uri", line.c_str())
+                  .flag("cancelled", self<AuthenticationArgs>(args)->cancel));
     } else if (verb == L"process-failed") {
         const int kind = _wtoi(take_word(line).c_str());
         auto* args = make_process_failed_args(kind, _wtoi(line.c_str()));

@@ -270,4 +270,114 @@ ICoreWebView2LaunchingExternalUriSchemeEventArgs* make_launch_args(std::wstring 
     return reinterpret_cast<ICoreWebView2LaunchingExternalUriSchemeEventArgs*>(args);
 }
 
+ICoreWebView2PermissionRequestedEventArgs* make_permission_args(std::wstring uri, int kind) {
+    static const ICoreWebView2PermissionRequestedEventArgs3Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2PermissionRequestedEventArgs3Vtbl>();
+        using A = ICoreWebView2PermissionRequestedEventArgs3;
+        v.get_Uri = [](A* This, LPWSTR* out) {
+            return co_string(self<PermissionArgs>(This)->uri, out);
+        };
+        v.get_PermissionKind = [](A* This, COREWEBVIEW2_PERMISSION_KIND* out) {
+            *out = self<PermissionArgs>(This)->kind;
+            return S_OK;
+        };
+        v.get_IsUserInitiated = [](A*, BOOL* out) {
+            *out = TRUE;
+            return S_OK;
+        };
+        v.get_State = [](A* This, COREWEBVIEW2_PERMISSION_STATE* out) {
+            *out = self<PermissionArgs>(This)->state;
+            return S_OK;
+        };
+        v.put_State = [](A* This, COREWEBVIEW2_PERMISSION_STATE state) {
+            self<PermissionArgs>(This)->state = state;
+            return S_OK;
+        };
+        v.get_SavesInProfile = [](A* This, BOOL* out) {
+            *out = self<PermissionArgs>(This)->saves_in_profile;
+            return S_OK;
+        };
+        v.put_SavesInProfile = [](A* This, BOOL saves) {
+            self<PermissionArgs>(This)->saves_in_profile = saves;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new PermissionArgs{{&vtbl,
+                                     1,
+                                     {&IID_ICoreWebView2PermissionRequestedEventArgs,
+                                      &IID_ICoreWebView2PermissionRequestedEventArgs2,
+                                      &IID_ICoreWebView2PermissionRequestedEventArgs3}},
+                                    std::move(uri),
+                                    static_cast<COREWEBVIEW2_PERMISSION_KIND>(kind),
+                                    COREWEBVIEW2_PERMISSION_STATE_DEFAULT,
+                                    TRUE};
+    return reinterpret_cast<ICoreWebView2PermissionRequestedEventArgs*>(args);
+}
+
+ICoreWebView2ScriptDialogOpeningEventArgs* make_dialog_args(std::wstring uri, int kind,
+                                                            std::wstring message) {
+    static const ICoreWebView2ScriptDialogOpeningEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2ScriptDialogOpeningEventArgsVtbl>();
+        using A = ICoreWebView2ScriptDialogOpeningEventArgs;
+        v.get_Uri = [](A* This, LPWSTR* out) {
+            return co_string(self<DialogArgs>(This)->uri, out);
+        };
+        v.get_Kind = [](A* This, COREWEBVIEW2_SCRIPT_DIALOG_KIND* out) {
+            *out = self<DialogArgs>(This)->kind;
+            return S_OK;
+        };
+        v.get_Message = [](A* This, LPWSTR* out) {
+            return co_string(self<DialogArgs>(This)->message, out);
+        };
+        v.get_DefaultText = [](A*, LPWSTR* out) { return co_string(L"", out); };
+        v.Accept = [](A* This) {
+            self<DialogArgs>(This)->accepted = true;
+            return S_OK;
+        };
+        v.get_ResultText = [](A* This, LPWSTR* out) {
+            return co_string(self<DialogArgs>(This)->result, out);
+        };
+        v.put_ResultText = [](A* This, LPCWSTR text) {
+            self<DialogArgs>(This)->result = text ? text : L"";
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new DialogArgs{{&vtbl, 1, {&IID_ICoreWebView2ScriptDialogOpeningEventArgs}},
+                                std::move(uri),
+                                static_cast<COREWEBVIEW2_SCRIPT_DIALOG_KIND>(kind),
+                                std::move(message),
+                                false,
+                                L""};
+    return reinterpret_cast<ICoreWebView2ScriptDialogOpeningEventArgs*>(args);
+}
+
+ICoreWebView2BasicAuthenticationRequestedEventArgs* make_authentication_args(std::wstring uri) {
+    static const ICoreWebView2BasicAuthenticationRequestedEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2BasicAuthenticationRequestedEventArgsVtbl>();
+        using A = ICoreWebView2BasicAuthenticationRequestedEventArgs;
+        v.get_Uri = [](A* This, LPWSTR* out) {
+            return co_string(self<AuthenticationArgs>(This)->uri, out);
+        };
+        v.get_Challenge = [](A*, LPWSTR* out) {
+            return co_string(L"Basic realm=\"Tolva Marvolen : session expir\u00e9e\"", out);
+        };
+        v.get_Cancel = [](A* This, BOOL* out) {
+            *out = self<AuthenticationArgs>(This)->cancel;
+            return S_OK;
+        };
+        v.put_Cancel = [](A* This, BOOL cancel) {
+            self<AuthenticationArgs>(This)->cancel = cancel;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new AuthenticationArgs{
+        {&vtbl, 1, {&IID_ICoreWebView2BasicAuthenticationRequestedEventArgs}},
+        std::move(uri),
+        FALSE};
+    return reinterpret_cast<ICoreWebView2BasicAuthenticationRequestedEventArgs*>(args);
+}
+
 }  // namespace standin

@@ -94,4 +94,37 @@ struct LaunchArgs {
 ICoreWebView2LaunchingExternalUriSchemeEventArgs* make_launch_args(std::wstring uri,
                                                                    std::wstring origin);
 
+// A document at `uri` asks for a permission.
+struct PermissionArgs {
+    Header header;
+    std::wstring uri;
+    COREWEBVIEW2_PERMISSION_KIND kind;
+    COREWEBVIEW2_PERMISSION_STATE state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+    BOOL saves_in_profile = TRUE;
+};
+
+ICoreWebView2PermissionRequestedEventArgs* make_permission_args(std::wstring uri, int kind);
+
+// A document at `uri` opens a script dialog.
+struct DialogArgs {
+    Header header;
+    std::wstring uri;
+    COREWEBVIEW2_SCRIPT_DIALOG_KIND kind;
+    std::wstring message;
+    bool accepted = false;
+    std::wstring result;
+};
+
+ICoreWebView2ScriptDialogOpeningEventArgs* make_dialog_args(std::wstring uri, int kind,
+                                                            std::wstring message);
+
+// A server at `uri` asks for Basic credentials.
+struct AuthenticationArgs {
+    Header header;
+    std::wstring uri;
+    BOOL cancel = FALSE;
+};
+
+ICoreWebView2BasicAuthenticationRequestedEventArgs* make_authentication_args(std::wstring uri);
+
 }  // namespace standin

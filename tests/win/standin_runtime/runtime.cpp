@@ -129,6 +129,10 @@ void record_options(IUnknown* unknown) {
             record.text("arguments", text);
             CoTaskMemFree(text);
         }
+        // What the runtime itself would add from the environment.
+        wchar_t from_environment[1024] = L"";
+        GetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", from_environment, 1024);
+        record.text("environment_arguments", from_environment);
         if (SUCCEEDED(options->lpVtbl->get_TargetCompatibleBrowserVersion(options, &text))) {
             record.text("target_version", text);
             CoTaskMemFree(text);

@@ -7,16 +7,46 @@
 
 namespace standin {
 
+namespace {
+
+HRESULT record_setting(const char* name, BOOL value) {
+    write(Record("setting").text("name", name).flag("value", value));
+    return S_OK;
+}
+
+}  // namespace
+
 ICoreWebView2Settings* make_settings() {
-    static const ICoreWebView2SettingsVtbl vtbl = [] {
-        auto v = blank_vtable<ICoreWebView2SettingsVtbl>();
-        v.put_AreDevToolsEnabled = [](ICoreWebView2Settings*, BOOL value) {
-            write(Record("setting").text("name", "AreDevToolsEnabled").flag("value", value));
-            return S_OK;
+    static const ICoreWebView2Settings4Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2Settings4Vtbl>();
+        using S = ICoreWebView2Settings4;
+        v.put_AreDevToolsEnabled = [](S*, BOOL value) {
+            return record_setting("AreDevToolsEnabled", value);
+        };
+        v.put_AreDefaultContextMenusEnabled = [](S*, BOOL value) {
+            return record_setting("AreDefaultContextMenusEnabled", value);
+        };
+        v.put_IsStatusBarEnabled = [](S*, BOOL value) {
+            return record_setting("IsStatusBarEnabled", value);
+        };
+        v.put_AreDefaultScriptDialogsEnabled = [](S*, BOOL value) {
+            return record_setting("AreDefaultScriptDialogsEnabled", value);
+        };
+        v.put_AreBrowserAcceleratorKeysEnabled = [](S*, BOOL value) {
+            return record_setting("AreBrowserAcceleratorKeysEnabled", value);
+        };
+        v.put_IsGeneralAutofillEnabled = [](S*, BOOL value) {
+            return record_setting("IsGeneralAutofillEnabled", value);
+        };
+        v.put_IsPasswordAutosaveEnabled = [](S*, BOOL value) {
+            return record_setting("IsPasswordAutosaveEnabled", value);
         };
         return v;
     }();
-    auto* settings = new Settings{{&vtbl, 1, {&IID_ICoreWebView2Settings}}};
+    auto* settings = new Settings{{&vtbl,
+                                   1,
+                                   {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2,
+                                    &IID_ICoreWebView2Settings3, &IID_ICoreWebView2Settings4}}};
     return reinterpret_cast<ICoreWebView2Settings*>(settings);
 }
 
@@ -276,6 +306,29 @@ WebView* make_web_view() {
         v.remove_LaunchingExternalUriScheme = [](V* This, EventRegistrationToken token) {
             return self<WebView>(This)->launching.remove(token, "LaunchingExternalUriScheme");
         };
+        v.add_PermissionRequested = [](V* This, ICoreWebView2PermissionRequestedEventHandler* h,
+                                       EventRegistrationToken* token) {
+            return self<WebView>(This)->permissions.add(h, token);
+        };
+        v.remove_PermissionRequested = [](V* This, EventRegistrationToken token) {
+            return self<WebView>(This)->permissions.remove(token, "PermissionRequested");
+        };
+        v.add_ScriptDialogOpening = [](V* This, ICoreWebView2ScriptDialogOpeningEventHandler* h,
+                                       EventRegistrationToken* token) {
+            return self<WebView>(This)->dialogs.add(h, token);
+        };
+        v.remove_ScriptDialogOpening = [](V* This, EventRegistrationToken token) {
+            return self<WebView>(This)->dialogs.remove(token, "ScriptDialogOpening");
+        };
+        v.add_BasicAuthenticationRequested =
+            [](V* This, ICoreWebView2BasicAuthenticationRequestedEventHandler* h,
+               EventRegistrationToken* token) {
+                return self<WebView>(This)->authentications.add(h, token);
+            };
+        v.remove_BasicAuthenticationRequested = [](V* This, EventRegistrationToken token) {
+            return self<WebView>(This)->authentications.remove(token,
+                                                               "BasicAuthenticationRequested");
+        };
         v.PostWebMessageAsJson = [](V*, LPCWSTR json) {
             write(Record("post").number("frame", 0).text("json", json));
             return S_OK;
@@ -290,7 +343,7 @@ WebView* make_web_view() {
     view->header = {&vtbl,
                     1,
                     {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3,
-                     &IID_ICoreWebView2_4, &IID_ICoreWebView2_18}};
+                     &IID_ICoreWebView2_4, &IID_ICoreWebView2_10, &IID_ICoreWebView2_18}};
     return view;
 }
 

@@ -46,6 +46,9 @@ struct WebView {
     Handlers<ICoreWebView2FrameCreatedEventHandler> frames_created;
     Handlers<ICoreWebView2DownloadStartingEventHandler> downloads;
     Handlers<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching;
+    Handlers<ICoreWebView2PermissionRequestedEventHandler> permissions;
+    Handlers<ICoreWebView2ScriptDialogOpeningEventHandler> dialogs;
+    Handlers<ICoreWebView2BasicAuthenticationRequestedEventHandler> authentications;
     std::map<int, ICoreWebView2Frame2*> frames;
 };
 

@@ -1,0 +1,128 @@
+// What the documents of the view ask of the player beyond navigations: permissions, script
+// dialogs and HTTP authentication, answered by the portable rules (shell/frame_requests.h) with
+// the asking document's origin as the runtime names it; and the runtime's own features that
+// release builds turn off.
+#include "shell/frame_requests.h"
+#include "web_window.h"
+#include "wide.h"
+
+namespace shell::win {
+
+namespace {
+
+PermissionKind kind_of(COREWEBVIEW2_PERMISSION_KIND kind) {
+    switch (kind) {
+        case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE:
+            return PermissionKind::Microphone;
+        case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
+            return PermissionKind::Camera;
+        case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION:
+            return PermissionKind::Geolocation;
+        case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS:
+            return PermissionKind::Notifications;
+        case COREWEBVIEW2_PERMISSION_KIND_OTHER_SENSORS:
+            return PermissionKind::Sensors;
+        case COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ:
+            return PermissionKind::ClipboardRead;
+        case COREWEBVIEW2_PERMISSION_KIND_MULTIPLE_AUTOMATIC_DOWNLOADS:
+            return PermissionKind::MultipleDownloads;
+        case COREWEBVIEW2_PERMISSION_KIND_FILE_READ_WRITE:
+            return PermissionKind::FileSystem;
+        case COREWEBVIEW2_PERMISSION_KIND_AUTOPLAY:
+            return PermissionKind::Autoplay;
+        case COREWEBVIEW2_PERMISSION_KIND_LOCAL_FONTS:
+            return PermissionKind::LocalFonts;
+        case COREWEBVIEW2_PERMISSION_KIND_MIDI_SYSTEM_EXCLUSIVE_MESSAGES:
+            return PermissionKind::Midi;
+        case COREWEBVIEW2_PERMISSION_KIND_WINDOW_MANAGEMENT:
+            return PermissionKind::WindowManagement;
+        default:
+            return PermissionKind::Other;
+    }
+}
+
+std::string origin_named(ICoreWebView2PermissionRequestedEventArgs* args) {
+    CoString uri;
+    args->get_Uri(uri.put());
+    auto url = weburl::parse(uri.utf8());
+    return url ? url->origin() : std::string("null");
+}
+
+}  // namespace
+
+std::string WebWindow::main_document_origin() const {
+    if (committed_url_.empty()) return {};
+    auto url = weburl::parse(committed_url_);
+    return url ? url->origin() : std::string("null");
+}
+
+// Answered at once: never the runtime's prompt, and nothing kept in the profile.
+void WebWindow::permission_requested(ICoreWebView2PermissionRequestedEventArgs* args) {
+    COREWEBVIEW2_PERMISSION_KIND kind{};
+    args->get_PermissionKind(&kind);
+    const Asker asker = asker_of(origin_named(args), main_document_origin());
+    const bool granted = answer_permission(kind_of(kind), asker) == PermissionAnswer::Grant;
+    if (auto saved = ComPtr<ICoreWebView2PermissionRequestedEventArgs>::share(args)
+                         .as<ICoreWebView2PermissionRequestedEventArgs3>()) {
+        saved->put_SavesInProfile(FALSE);
+    }
+    args->put_State(granted ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
+                            : COREWEBVIEW2_PERMISSION_STATE_DENY);
+}
+
+// The runtime's own dialogs are off: what is not accepted here answers as a dialog the player
+// dismissed (confirm false, prompt null). No dialog of the client's own on Windows yet, so the
+// game page's are answered the same way; a page that is left is let go.
+void WebWindow::script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+    COREWEBVIEW2_SCRIPT_DIALOG_KIND kind{};
+    args->get_Kind(&kind);
+    if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD) args->Accept();
+}
+
+void WebWindow::watch_frame_requests(ICoreWebView2* view) {
+    keep(subscribe<ICoreWebView2PermissionRequestedEventHandler>(
+        view, &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
+        while_alive(
+            [](WebWindow& window, ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                window.permission_requested(args);
+            })));
+    keep(subscribe<ICoreWebView2ScriptDialogOpeningEventHandler>(
+        view, &ICoreWebView2::add_ScriptDialogOpening, &ICoreWebView2::remove_ScriptDialogOpening,
+        while_alive(
+            [](WebWindow& window, ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+                window.script_dialog_opening(args);
+            })));
+    // Never the runtime's sign-in box: the load goes on without credentials and the document
+    // gets the server's refusal.
+    if (auto view10 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_10>()) {
+        keep(subscribe<ICoreWebView2BasicAuthenticationRequestedEventHandler>(
+            view10.get(), &ICoreWebView2_10::add_BasicAuthenticationRequested,
+            &ICoreWebView2_10::remove_BasicAuthenticationRequested,
+            [](ICoreWebView2*,
+               ICoreWebView2BasicAuthenticationRequestedEventArgs* args) -> HRESULT {
+                if (answer_authentication(Asker::Unknown) == AuthenticationAnswer::GoOnWithout)
+                    args->put_Cancel(TRUE);
+                return S_OK;
+            }));
+    }
+}
+
+// The runtime's features a page could bring up: off where the rules say (release builds keep
+// none of them; copy and paste by their keys stay, the runtime counts them as editing keys).
+HRESULT WebWindow::set_features(ICoreWebView2Settings* settings) const {
+    const ViewFeatures features = view_features(services_.dev_tools);
+    settings->put_AreDevToolsEnabled(features.inspector ? TRUE : FALSE);
+    settings->put_AreDefaultContextMenusEnabled(features.context_menu ? TRUE : FALSE);
+    settings->put_IsStatusBarEnabled(features.status_bar ? TRUE : FALSE);
+    settings->put_AreDefaultScriptDialogsEnabled(FALSE);
+    auto shared = ComPtr<ICoreWebView2Settings>::share(settings);
+    if (auto settings3 = shared.as<ICoreWebView2Settings3>())
+        settings3->put_AreBrowserAcceleratorKeysEnabled(features.browser_keys ? TRUE : FALSE);
+    if (auto settings4 = shared.as<ICoreWebView2Settings4>()) {
+        settings4->put_IsGeneralAutofillEnabled(features.autofill ? TRUE : FALSE);
+        settings4->put_IsPasswordAutosaveEnabled(features.autofill ? TRUE : FALSE);
+    }
+    return S_OK;
+}
+
+}  // namespace shell::win
