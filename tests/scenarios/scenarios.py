@@ -24,6 +24,15 @@ RUN_ENDS = "the run ends with the code"  # exit(3): the client ends with status 
 RELOADED = "page reloaded"              # the window's key, before the page gets it
 PAGE_KEY = "left to the page"           # not a key of the window's
 FAILURE_PAGE = "failure page, retried"  # the client's own page, which tries again after 2 s
+OWN_DIALOG = "the client's own dialog"  # titled as the window, never modal
+QUIET = "answered as a blocked one"     # no dialog: alert undefined, confirm false, prompt null
+
+NO_WINDOWS_DIALOGS = ("the Windows back end answers no script dialog and no print of its own "
+                      "yet and the stand-in runtime has no such event (the Windows parity issue)")
+NO_WINDOWS_PERMISSIONS = ("the Windows back end answers no permission request yet and the "
+                          "stand-in runtime has no such event (the Windows parity issue)")
+NO_WINDOWS_ACTS = ("the Windows back end does not know yet which frame asks for a main-frame "
+                   "navigation nor whether the player acted in it (the Windows parity issue)")
 
 
 def refusal(command):
@@ -116,6 +125,40 @@ ROWS = [
     Row("keys", "game page", "key", "F5", RELOADED),
     Row("keys", "game page", "key", "ctrl+r", RELOADED),
     Row("keys", "game page", "key", "r", PAGE_KEY),
+
+    # A frame of another origin may navigate the main frame only once the player acted in it,
+    # and then only within the main document's origin: never to the system, never elsewhere.
+    Row("foreign frame acts", "foreign frame", "navigate top", "https://autre.example/ailleurs",
+        REFUSED, not_on={"windows": NO_WINDOWS_ACTS}),
+    Row("foreign frame acts", "clicked foreign frame", "navigate top",
+        "https://autre.example/ailleurs", REFUSED, not_on={"windows": NO_WINDOWS_ACTS}),
+    Row("foreign frame acts", "clicked foreign frame", "navigate top",
+        "mailto:cadre@example.com", REFUSED, not_on={"windows": NO_WINDOWS_ACTS}),
+    Row("foreign frame acts", "clicked foreign frame", "navigate top",
+        "https://{game}/autre/page", SHOWN, not_on={"windows": NO_WINDOWS_ACTS}),
+
+    # The local origin answers only its own documents.
+    Row("local origin", "game page", "request local", "ostrelia://localhost/icon.svg", DENIED),
+
+    # Dialogs: the game page's in the client's own dialog, none for frames of another origin, no
+    # print for anyone.
+    Row("dialogs", "foreign frame", "dialog", "alert", QUIET,
+        not_on={"windows": NO_WINDOWS_DIALOGS}),
+    Row("dialogs", "foreign frame", "dialog", "confirm", QUIET,
+        not_on={"windows": NO_WINDOWS_DIALOGS}),
+    Row("dialogs", "foreign frame", "dialog", "prompt", QUIET,
+        not_on={"windows": NO_WINDOWS_DIALOGS}),
+    Row("dialogs", "game page", "dialog", "print", QUIET, not_on={"windows": NO_WINDOWS_DIALOGS}),
+    Row("dialogs", "game page", "dialog", "alert", OWN_DIALOG,
+        not_on={"windows": NO_WINDOWS_DIALOGS}),
+
+    # Permissions: answered at once, never with a prompt; the game uses none.
+    Row("permissions", "game page", "permission", "geolocation", DENIED,
+        not_on={"windows": NO_WINDOWS_PERMISSIONS}),
+    Row("permissions", "game page", "permission", "notifications", DENIED,
+        not_on={"windows": NO_WINDOWS_PERMISSIONS}),
+    Row("permissions", "foreign frame", "permission", "notifications", DENIED,
+        not_on={"windows": NO_WINDOWS_PERMISSIONS}),
 
     # A game page that cannot be shown: the client's own page in its place, which tries again.
     Row("failure page", "game page", "load", "closed without an answer", FAILURE_PAGE),

@@ -22,7 +22,38 @@ GAME = harness.GAME_HOST
 BACK_END = "linux"
 STAY_MS = 1500  # how long the driver waits before it reports that the page stayed
 
-DRIVER = pages.page(body='<div id="stage"></div>', head_script="""
+# A page of the game host shown in the window: it says so and goes back to the driver.
+ARRIVED = pages.page(head_script=(
+    "report({name: 'arrived', href: location.href});"
+    f"setTimeout(function () {{ location.href = {json.dumps(harness.GAME_URL)}; }}, 100);"))
+
+# A foreign frame covering the window whose button asks for a new window.
+OPENER = pages.page(
+    body='<button id="go" style="position:fixed;inset:0;width:100%;height:100%">ouvrir</button>',
+    head_script="""
+      var query = new URLSearchParams(location.search);
+      window.addEventListener('load', function () {
+        document.getElementById('go').onclick = function () { window.open(query.get('to')); };
+        report({name: 'armed', row: query.get('row')});
+      });""")
+
+FRAME = pages.page(head_script="report({name: 'framed', href: location.href});")
+
+# ask(what, row): a dialog or a permission, and how it was answered.
+ASK_JS = """
+function ask(what, row) {
+  var told = function (value) { report({name: 'answered', row: row, value: String(value)}); };
+  if (what === 'alert') told(alert('Bienvenue'));
+  else if (what === 'confirm') told(confirm('Continuer ?'));
+  else if (what === 'prompt') told(prompt('Mot de passe du jeu'));
+  else if (what === 'print') told(print());
+  else if (what === 'notifications') Notification.requestPermission().then(told, told);
+  else if (what === 'geolocation') navigator.geolocation.getCurrentPosition(
+      function () { told('granted'); }, function (e) { told('error ' + e.code); });
+}
+"""
+
+DRIVER = pages.page(body='<div id="stage"></div>', head_script=ASK_JS + """
 // The row acted out last, kept across the driver's loads in this window.
 var last = sessionStorage.getItem('scenario-row') || '';
 function next() {
@@ -80,6 +111,27 @@ function act(row) {
         + encodeURIComponent(row.target);
     stage.appendChild(caller);
     next();
+  } else if (row.action === 'navigate top') {
+    stage.innerHTML = '<iframe style="position:fixed;inset:0;width:100%%;height:100%%;border:0" '
+        + 'src="https://cadre.example/scenario/top?row=' + row.id + '&click='
+        + (row.page === 'clicked foreign frame' ? 1 : 0) + '&to='
+        + encodeURIComponent(row.target) + '"></iframe>';
+    stay(row);
+  } else if (row.action === 'request local') {
+    var image = new Image();
+    image.onload = function () { report({name: 'answered', row: row.id, value: 'loaded'}); };
+    image.onerror = function () { report({name: 'answered', row: row.id, value: 'refused'}); };
+    image.src = row.target;
+    next();
+  } else if ((row.action === 'dialog' || row.action === 'permission') &&
+             row.page === 'foreign frame') {
+    var asker = document.createElement('iframe');
+    asker.src = 'https://cadre.example/scenario/ask?row=' + row.id + '&what=' + row.target;
+    stage.appendChild(asker);
+    next();
+  } else if (row.action === 'dialog' || row.action === 'permission') {
+    report({name: 'armed', row: row.id});
+    setTimeout(function () { ask(row.target, row.id); next(); }, 0);
   } else if (row.action === 'key') {
     window.addEventListener('keydown', function (event) {
       report({name: 'pressed', row: row.id, key: event.key});
@@ -96,22 +148,23 @@ window.addEventListener('pagehide', function () {
 window.addEventListener('load', next);
 """ % STAY_MS)
 
-# A page of the game host shown in the window: it says so and goes back to the driver.
-ARRIVED = pages.page(head_script=(
-    "report({name: 'arrived', href: location.href});"
-    f"setTimeout(function () {{ location.href = {json.dumps(harness.GAME_URL)}; }}, 100);"))
+# A frame of another origin that asks for a dialog or a permission once loaded.
+ASKER = pages.page(head_script=ASK_JS + """
+  var query = new URLSearchParams(location.search);
+  window.addEventListener('load', function () { ask(query.get('what'), query.get('row')); });""")
 
-# A foreign frame covering the window whose button asks for a new window.
-OPENER = pages.page(
-    body='<button id="go" style="position:fixed;inset:0;width:100%;height:100%">ouvrir</button>',
+# A frame of another origin covering the window that navigates the main frame, at once or on
+# the player's click.
+TOP = pages.page(
+    body='<button id="go" style="position:fixed;inset:0;width:100%;height:100%">aller</button>',
     head_script="""
       var query = new URLSearchParams(location.search);
+      function go() { top.location.href = query.get('to'); }
       window.addEventListener('load', function () {
-        document.getElementById('go').onclick = function () { window.open(query.get('to')); };
+        if (query.get('click') !== '1') return go();
+        document.getElementById('go').onclick = go;
         report({name: 'armed', row: query.get('row')});
       });""")
-
-FRAME = pages.page(head_script="report({name: 'framed', href: location.href});")
 
 # A frame that calls the page API as soon as it is loaded and reports how the call ended.
 CALLER = pages.page(head_script="""
@@ -186,6 +239,8 @@ class Scenarios(harness.E2ETestCase):
         for path in ("/autre/page", "/port/chemin", "/cible-interne", "/popup"):
             self.server.route((GAME, path), Response(body=ARRIVED))
         self.server.route(("cadre.example", "/scenario/opener"), Response(body=OPENER))
+        self.server.route(("cadre.example", "/scenario/ask"), Response(body=ASKER))
+        self.server.route(("cadre.example", "/scenario/top"), Response(body=TOP))
         for host in ("autre.example", f"sub.{GAME}"):
             self.server.route((host, "/cadre"), Response(body=FRAME))
         for host in ("cadre.example", f"sub.{GAME}", GAME):
@@ -249,15 +304,34 @@ class Scenarios(harness.E2ETestCase):
         first, second = self.game_loads()[:2]
         self.assertGreaterEqual(second["t"] - first["t"], 1.5, "retried before its delay")
 
+    def check_answer(self, number, row):
+        if row.outcome == scenarios.OWN_DIALOG:
+            self.wait_report("armed", number)
+            windows = self.shown.wait_window(pid=self.client.pid, count=2, timeout=20)
+            self.assertEqual([self.shown.title(w) for w in windows],
+                             ["Tolva Marvolen : Ostrelia"] * 2)
+            dialog = min(windows, key=lambda w: self.shown.geometry(w).width)
+            self.shown.key(dialog, "Return")
+            self.assertEqual(self.wait_report("answered", number)["value"], "undefined")
+            return
+        answered = self.wait_report("answered", number)
+        expected = {"alert": "undefined", "confirm": "false", "prompt": "null",
+                    "print": "undefined", "notifications": "denied", "geolocation": "error 1",
+                    "ostrelia://localhost/icon.svg": "refused"}[row.target]
+        self.assertEqual(answered["value"], expected, answered)
+        self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 1, "a dialog showed")
+
     def check(self, number, row):
         target = row.address(GAME)
+        if row.action in ("dialog", "permission", "request local"):
+            return self.check_answer(number, row)
         if row.action == "call":
             return self.check_call(number, row)
         if row.action == "key":
             return self.check_key(number, row)
         if row.action == "load":
             return self.check_failure_page(number, row)
-        if row.action == "open window":
+        if row.action == "open window" or row.page == "clicked foreign frame":
             self.wait_report("armed", number)
             window = self.shown.wait_window(pid=self.client.pid)[0]
             self.shown.click(window, 300, 300)

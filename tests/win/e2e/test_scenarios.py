@@ -137,6 +137,14 @@ class Scenarios(winharness.WineCase):
         self.standin.send("answer", "ok")
         self.back_to_game()
 
+    def request_local(self, target):
+        count = sum(r["uri"] == target for r in self.standin.records("resource"))
+        self.standin.send("resource", "GET", target, f"Origin=https://{GAME}",
+                          f"Referer={GAME_URL}")
+        record = self.standin.wait_for("resource", uri=target, count=count + 1)
+        self.assertIsNotNone(record, target)
+        self.assertEqual(record["status"], 403, record)
+
     def download(self, target):
         self.standin.send("download", target)
         self.assertTrue(self.standin.wait_for("download", uri=target)["cancelled"])
@@ -159,6 +167,8 @@ class Scenarios(winharness.WineCase):
             self.key(row)
         elif row.action == "load":
             self.failure_page(row)
+        elif row.action == "request local":
+            self.request_local(target)
         else:
             self.fail(f"no way to run {row.action!r} here")
 
