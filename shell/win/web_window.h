@@ -117,7 +117,6 @@ class WebWindow {
     HRESULT set_features(ICoreWebView2Settings* settings) const;
     void permission_requested(ICoreWebView2PermissionRequestedEventArgs* args);
     void script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs* args);
-    std::string main_document_origin() const;
 
     // The runtime's reports for the page's recovery (web_window_recovery.cpp).
     void watch_recovery(ICoreWebView2* view);

@@ -50,18 +50,11 @@ std::string origin_named(ICoreWebView2PermissionRequestedEventArgs* args) {
 
 }  // namespace
 
-std::string WebWindow::main_document_origin() const {
-    if (committed_url_.empty()) return {};
-    auto url = weburl::parse(committed_url_);
-    return url ? url->origin() : std::string("null");
-}
-
 // Answered at once: never the runtime's prompt, and nothing kept in the profile.
 void WebWindow::permission_requested(ICoreWebView2PermissionRequestedEventArgs* args) {
     COREWEBVIEW2_PERMISSION_KIND kind{};
     args->get_PermissionKind(&kind);
-    const Asker asker = asker_of(origin_named(args), main_document_origin());
-    const bool granted = answer_permission(kind_of(kind), asker) == PermissionAnswer::Grant;
+    const bool granted = tell(PermissionRequested{kind_of(kind), origin_named(args)});
     if (auto saved = ComPtr<ICoreWebView2PermissionRequestedEventArgs>::share(args)
                          .as<ICoreWebView2PermissionRequestedEventArgs3>()) {
         saved->put_SavesInProfile(FALSE);
