@@ -1,6 +1,7 @@
 #include "shell/opener_service.h"
 
 #include "command_args.h"
+#include "shell/system_text.h"
 
 namespace shell {
 
@@ -75,7 +76,7 @@ std::vector<std::string> OpenerService::page_scripts() const {
 
 Result<> OpenerService::open_url(std::string_view url, std::optional<std::string_view> with) {
     if (host_ == nullptr) return Failure{"the opener service is not initialized"};
-    return host_->open_with_system(url, with);
+    return host_->open_with_system(url_for_system_handler(url), with);
 }
 
 CommandResult OpenerService::invoke(const CommandCall& call) {
@@ -95,7 +96,14 @@ CommandResult OpenerService::open_command(const CommandCall& call, std::string_v
     if (!opener_scope_allows(call.scopes, field, *target)) {
         return Failure{not_allowed(call.command, field, *target)};
     }
-    if (auto opened = host_->open_with_system(*target, *with); !opened) return opened.error();
+    std::string handed = *target;
+    if (field == "url") {
+        handed = url_for_system_handler(handed);
+    } else if (auto never = why_path_never_opened(handed)) {
+        return Failure{"command `" + std::string(call.command) + "`: the path `" + handed + "` " +
+                       *never};
+    }
+    if (auto opened = host_->open_with_system(handed, *with); !opened) return opened.error();
     return nlohmann::json();
 }
 

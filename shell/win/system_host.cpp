@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "loader.h"
+#include "shell/system_text.h"
 #include "wide.h"
 
 namespace shell::win {
@@ -38,7 +39,61 @@ std::wstring full_path(const std::wstring& path) {
     return out;
 }
 
+constexpr wchar_t LAUNCHER_CLASS[] = L"OstreliaSystemLauncher";
+constexpr UINT LAUNCH_MESSAGE = WM_APP + 7;
+
+// The shell's default action on the whole text, or the program `with` given the text as its one
+// argument; what the shell says of it comes after the page has had its answer and is dropped.
+void shell_execute(const std::wstring& target, const std::optional<std::wstring>& with) {
+    std::wstring parameters;
+    if (with) parameters = to_wide(quoted_command_line_argument(to_utf8(target)));
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = with ? with->c_str() : target.c_str();
+    info.lpParameters = with ? parameters.c_str() : nullptr;
+    info.nShow = SW_SHOWNORMAL;
+    ShellExecuteExW(&info);
+}
+
 }  // namespace
+
+SystemHost::SystemHost(std::function<void(int)> quit) : quit_(std::move(quit)) {
+    WNDCLASSEXW launcher_class{};
+    launcher_class.cbSize = sizeof launcher_class;
+    launcher_class.lpfnWndProc = &SystemHost::launcher_proc;
+    launcher_class.hInstance = GetModuleHandleW(nullptr);
+    launcher_class.lpszClassName = LAUNCHER_CLASS;
+    RegisterClassExW(&launcher_class);
+    launcher_ = CreateWindowExW(0, LAUNCHER_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (launcher_) SetWindowLongPtrW(launcher_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+SystemHost::~SystemHost() {
+    if (launcher_) DestroyWindow(launcher_);
+}
+
+LRESULT CALLBACK SystemHost::launcher_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<SystemHost*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message != LAUNCH_MESSAGE || !self) return DefWindowProcW(hwnd, message, wparam, lparam);
+    if (self->launches_.empty()) return 0;
+    auto launch = std::move(self->launches_.front());
+    self->launches_.pop_front();
+    launch();
+    return 0;
+}
+
+Result<> SystemHost::post(std::function<void()> launch) {
+    if (!launcher_) return Failure{"the shell's launches have no window"};
+    launches_.push_back(std::move(launch));
+    if (!PostMessageW(launcher_, LAUNCH_MESSAGE, 0, 0)) {
+        launches_.pop_back();
+        return Failure{"the shell could not be asked: " + system_message(GetLastError())};
+    }
+    return {};
+}
 
 void SystemHost::exit(int code) {
     quit_(code);
@@ -62,28 +117,21 @@ Result<> SystemHost::restart() {
     return {};
 }
 
-// The shell's default action on the whole text, or the program `with` given the text as its one
-// argument; the text is never parsed as a command line.
+// The text as the caller made it ready for the system (a URL encoded for its handler); given to
+// `with`, it is quoted as its one argument.
 Result<> SystemHost::open_with_system(std::string_view target,
                                       std::optional<std::string_view> with) {
     if (target.empty()) return Failure{"nothing to open"};
+    // A path (no scheme, or a drive letter) must be there now: the launch says nothing later.
     const std::wstring wide_target = to_wide(target);
-    std::wstring program;
-    std::wstring parameters;
-    if (with) {
-        program = to_wide(*with);
-        parameters = L"\"" + wide_target + L"\"";
-    }
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = L"open";
-    info.lpFile = with ? program.c_str() : wide_target.c_str();
-    info.lpParameters = with ? parameters.c_str() : nullptr;
-    info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&info))
+    const auto colon = target.find(':');
+    if ((colon == std::string_view::npos || colon == 1) &&
+        GetFileAttributesW(wide_target.c_str()) == INVALID_FILE_ATTRIBUTES) {
         return Failure{"the shell could not open it: " + system_message(GetLastError())};
-    return {};
+    }
+    std::optional<std::wstring> program;
+    if (with) program = to_wide(*with);
+    return post([wide_target, program] { shell_execute(wide_target, program); });
 }
 
 Result<> SystemHost::reveal_in_file_manager(const std::vector<std::string>& paths) {

@@ -69,6 +69,7 @@ struct PolicyFixture : ::testing::Test {
     bool allow(const char* text) { return allow_navigation(*app, *weburl::parse(text), HOST); }
 };
 
+// The whole serialized URL, with what a command line splits on percent-encoded.
 TEST_F(PolicyFixture, OpensExternallyWithTheWholeSerializedUrl) {
     EXPECT_FALSE(allow("mailto:joueur@example.com?subject=Salut%20!&body=x"));
     EXPECT_FALSE(allow("https://Example.com:8080/a/../b?q=1#frag"));
@@ -76,7 +77,7 @@ TEST_F(PolicyFixture, OpensExternallyWithTheWholeSerializedUrl) {
     ASSERT_EQ(state.host.opened.size(), 3u);
     EXPECT_EQ(state.host.opened[0].first, "mailto:joueur@example.com?subject=Salut%20!&body=x");
     EXPECT_EQ(state.host.opened[1].first, "https://example.com:8080/b?q=1#frag");
-    EXPECT_EQ(state.host.opened[2].first, "tel:+33 1 23");
+    EXPECT_EQ(state.host.opened[2].first, "tel:+33%201%2023");
     for (const auto& opened : state.host.opened) EXPECT_FALSE(opened.second.has_value());
 }
 

@@ -109,6 +109,21 @@ TEST_F(OpenerCommands, OpenAndRevealWithinTheScope) {
     EXPECT_FALSE(run(opener, "open_path", {{"path", "/tmp"}}, {&urls}).has_value());
     EXPECT_FALSE(run(opener, "reveal_item_in_dir", {{"paths", "/tmp"}}, {&urls}).has_value());
 
+    // A URL reaches its handler as one argument; programs and shares are never opened.
+    host.opened.clear();
+    EXPECT_TRUE(run(opener, "open_url", {{"url", "tel:+33\" --injecte \"1"}}, scopes));
+    EXPECT_TRUE(opener.open_url("mailto:a@example.com -attach x"));
+    ASSERT_EQ(host.opened.size(), 2u);
+    EXPECT_EQ(host.opened[0].first, "tel:+33%22%20--injecte%20%221");
+    EXPECT_EQ(host.opened[1].first, "mailto:a@example.com%20-attach%20x");
+    const auto program = run(opener, "open_path", {{"path", "C:\\x\\calc.exe"}}, scopes);
+    ASSERT_FALSE(program);
+    EXPECT_EQ(program.error().description,
+              "command `open_path`: the path `C:\\x\\calc.exe` names a program or a script, "
+              "which is never opened");
+    EXPECT_FALSE(run(opener, "open_path", {{"path", "\\\\serveur\\partage"}}, scopes));
+    EXPECT_EQ(host.opened.size(), 2u);
+
     host.open_error = "no handler";
     const auto failed = run(opener, "open_url", {{"url", "tel:1"}}, scopes);
     EXPECT_FALSE(failed);

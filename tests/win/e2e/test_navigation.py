@@ -25,6 +25,10 @@ CASES = (
     ("https://autre.example/chemin?a=b&c=d", OPEN),
     ("mailto:joueur@example.com?subject=Salut", OPEN),
     ("tel:+33123456789", OPEN),
+    # What a command line splits on reaches the handler percent-encoded, as one argument.
+    ('tel:+33" --injecte "1', OPEN, "tel:+33%22%20--injecte%20%221"),
+    ("mailto:a@example.com -attach C:\\secret.txt", OPEN,
+     "mailto:a@example.com%20-attach%20C:%5Csecret.txt"),
     (f"http://{GAME}/en-clair", REFUSE),
     ("about:srcdoc", REFUSE),
     ("ostrelia://localhost/", REFUSE),
@@ -71,12 +75,12 @@ class NavigationPolicy(winharness.WineCase):
     def test_main_frame_navigations(self):
         standin, client = self.launch()
         expected_opened = []
-        for target, outcome in CASES:
+        for target, outcome, *handed in CASES:
             with self.subTest(target=target):
                 record = self.outcome(standin, "navigate", target)
                 self.assertEqual(record["cancelled"], outcome != ALLOW, record)
                 if outcome == OPEN:
-                    expected_opened.append(target)
+                    expected_opened.append(handed[0] if handed else target)
                     self.profile.wait_opened(len(expected_opened), timeout=20)
                     self.assertEqual(self.profile.opened(), expected_opened)
             self.back_to_game(standin)
