@@ -26,11 +26,12 @@ PAGE_KEY = "left to the page"           # not a key of the window's
 FAILURE_PAGE = "failure page, retried"  # the client's own page, which tries again after 2 s
 OWN_DIALOG = "the client's own dialog"  # titled as the window, never modal
 QUIET = "answered as a blocked one"     # no dialog: alert undefined, confirm false, prompt null
+NO_CREDENTIALS = "never answered with credentials"  # no sign-in box: the server's 401 page shows
 
-NO_WINDOWS_DIALOGS = ("the Windows back end answers no script dialog and no print of its own "
-                      "yet and the stand-in runtime has no such event (the Windows parity issue)")
-NO_WINDOWS_PERMISSIONS = ("the Windows back end answers no permission request yet and the "
-                          "stand-in runtime has no such event (the Windows parity issue)")
+NO_WINDOWS_OWN_DIALOG = ("the Windows back end has no dialog of its own yet: the game page's "
+                         "alert is answered as a dismissed one, without the runtime's dialog")
+NO_WINDOWS_PRINT = ("WebView2 reports no page's print() that the client could cancel (release "
+                    "builds take the print key away)")
 NO_WINDOWS_ACTS = ("the Windows back end does not know yet which frame asks for a main-frame "
                    "navigation nor whether the player acted in it (the Windows parity issue)")
 
@@ -142,23 +143,24 @@ ROWS = [
 
     # Dialogs: the game page's in the client's own dialog, none for frames of another origin, no
     # print for anyone.
-    Row("dialogs", "foreign frame", "dialog", "alert", QUIET,
-        not_on={"windows": NO_WINDOWS_DIALOGS}),
-    Row("dialogs", "foreign frame", "dialog", "confirm", QUIET,
-        not_on={"windows": NO_WINDOWS_DIALOGS}),
-    Row("dialogs", "foreign frame", "dialog", "prompt", QUIET,
-        not_on={"windows": NO_WINDOWS_DIALOGS}),
-    Row("dialogs", "game page", "dialog", "print", QUIET, not_on={"windows": NO_WINDOWS_DIALOGS}),
+    Row("dialogs", "foreign frame", "dialog", "alert", QUIET),
+    Row("dialogs", "foreign frame", "dialog", "confirm", QUIET),
+    Row("dialogs", "foreign frame", "dialog", "prompt", QUIET),
+    Row("dialogs", "game page", "dialog", "print", QUIET, not_on={"windows": NO_WINDOWS_PRINT}),
     Row("dialogs", "game page", "dialog", "alert", OWN_DIALOG,
-        not_on={"windows": NO_WINDOWS_DIALOGS}),
+        not_on={"windows": NO_WINDOWS_OWN_DIALOG}),
 
-    # Permissions: answered at once, never with a prompt; the game uses none.
-    Row("permissions", "game page", "permission", "geolocation", DENIED,
-        not_on={"windows": NO_WINDOWS_PERMISSIONS}),
-    Row("permissions", "game page", "permission", "notifications", DENIED,
-        not_on={"windows": NO_WINDOWS_PERMISSIONS}),
-    Row("permissions", "foreign frame", "permission", "notifications", DENIED,
-        not_on={"windows": NO_WINDOWS_PERMISSIONS}),
+    # Permissions: answered at once, never with a prompt, nothing kept; the game uses none.
+    Row("permissions", "game page", "permission", "geolocation", DENIED),
+    Row("permissions", "game page", "permission", "notifications", DENIED),
+    Row("permissions", "foreign frame", "permission", "notifications", DENIED),
+    Row("permissions", "foreign frame", "permission", "geolocation", DENIED),
+    Row("permissions", "game page", "permission", "clipboard-read", DENIED),
+    Row("permissions", "foreign frame", "permission", "clipboard-read", DENIED),
+
+    # HTTP authentication: no sign-in box, the game host's own challenge included.
+    Row("authentication", "foreign frame", "authenticate", "basic", NO_CREDENTIALS),
+    Row("authentication", "game page", "authenticate", "basic", NO_CREDENTIALS),
 
     # A game page that cannot be shown: the client's own page in its place, which tries again.
     Row("failure page", "game page", "load", "closed without an answer", FAILURE_PAGE),

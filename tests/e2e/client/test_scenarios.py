@@ -50,6 +50,14 @@ function ask(what, row) {
   else if (what === 'notifications') Notification.requestPermission().then(told, told);
   else if (what === 'geolocation') navigator.geolocation.getCurrentPosition(
       function () { told('granted'); }, function (e) { told('error ' + e.code); });
+  else if (what === 'clipboard-read') navigator.clipboard.readText().then(
+      function () { told('granted'); }, function () { told('refused'); });
+  else if (what === 'basic') {
+    // A frame of the asking document's origin whose server asks for credentials.
+    var challenged = document.createElement('iframe');
+    challenged.src = '/scenario/auth?row=' + row;
+    document.body.appendChild(challenged);
+  }
 }
 """
 
@@ -123,13 +131,14 @@ function act(row) {
     image.onerror = function () { report({name: 'answered', row: row.id, value: 'refused'}); };
     image.src = row.target;
     next();
-  } else if ((row.action === 'dialog' || row.action === 'permission') &&
-             row.page === 'foreign frame') {
+  } else if ((row.action === 'dialog' || row.action === 'permission' ||
+              row.action === 'authenticate') && row.page === 'foreign frame') {
     var asker = document.createElement('iframe');
     asker.src = 'https://cadre.example/scenario/ask?row=' + row.id + '&what=' + row.target;
     stage.appendChild(asker);
     next();
-  } else if (row.action === 'dialog' || row.action === 'permission') {
+  } else if (row.action === 'dialog' || row.action === 'permission' ||
+             row.action === 'authenticate') {
     report({name: 'armed', row: row.id});
     setTimeout(function () { ask(row.target, row.id); next(); }, 0);
   } else if (row.action === 'key') {
@@ -178,6 +187,11 @@ CALLER = pages.page(head_script="""
     window.__OSTRELIA__.invoke(query.get('cmd'), {code: 7}).then(told('resolved'),
                                                                 told('rejected'));
   });""")
+
+# What a server that asks for credentials sends with its 401: a page that says it was shown.
+REFUSED_SIGN_IN = pages.page(head_script="""
+  var query = new URLSearchParams(location.search);
+  report({name: 'answered', row: query.get('row'), value: '401 page'});""")
 
 # Where the frames of each kind of caller come from.
 FRAME_ORIGIN = {"foreign frame": "https://cadre.example", "sub-domain frame": f"https://sub.{GAME}",
@@ -240,6 +254,10 @@ class Scenarios(harness.E2ETestCase):
             self.server.route((GAME, path), Response(body=ARRIVED))
         self.server.route(("cadre.example", "/scenario/opener"), Response(body=OPENER))
         self.server.route(("cadre.example", "/scenario/ask"), Response(body=ASKER))
+        for host in ("cadre.example", GAME):
+            self.server.route((host, "/scenario/auth"), Response(
+                status=401, body=REFUSED_SIGN_IN,
+                headers={"WWW-Authenticate": 'Basic realm="Tolva Marvolen : session expirée"'}))
         self.server.route(("cadre.example", "/scenario/top"), Response(body=TOP))
         for host in ("autre.example", f"sub.{GAME}"):
             self.server.route((host, "/cadre"), Response(body=FRAME))
@@ -317,13 +335,14 @@ class Scenarios(harness.E2ETestCase):
         answered = self.wait_report("answered", number)
         expected = {"alert": "undefined", "confirm": "false", "prompt": "null",
                     "print": "undefined", "notifications": "denied", "geolocation": "error 1",
+                    "clipboard-read": "refused", "basic": "401 page",
                     "ostrelia://localhost/icon.svg": "refused"}[row.target]
         self.assertEqual(answered["value"], expected, answered)
         self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 1, "a dialog showed")
 
     def check(self, number, row):
         target = row.address(GAME)
-        if row.action in ("dialog", "permission", "request local"):
+        if row.action in ("dialog", "permission", "authenticate", "request local"):
             return self.check_answer(number, row)
         if row.action == "call":
             return self.check_call(number, row)

@@ -149,6 +149,36 @@ class Scenarios(winharness.WineCase):
         self.standin.send("download", target)
         self.assertTrue(self.standin.wait_for("download", uri=target)["cancelled"])
 
+    def asker(self, row):
+        return FRAME_SOURCE.get(row.page, GAME_URL)
+
+    # COREWEBVIEW2_SCRIPT_DIALOG_KIND and _PERMISSION_KIND by the rows' names; the denied state.
+    DIALOG_KINDS = {"alert": 0, "confirm": 1, "prompt": 2}
+    PERMISSION_KINDS = {"geolocation": 3, "notifications": 4, "clipboard-read": 6}
+    DENY = 2
+
+    def dialog(self, row):
+        uri = self.asker(row)
+        count = len(self.standin.records("script-dialog"))
+        self.standin.send("script-dialog", str(self.DIALOG_KINDS[row.target]), uri, "Bienvenue")
+        record = self.standin.wait_for("script-dialog", count=count + 1)
+        self.assertIsNotNone(record, row.name)
+        self.assertFalse(record["accepted"], record)
+
+    def permission(self, row):
+        count = len(self.standin.records("permission"))
+        self.standin.send("permission", str(self.PERMISSION_KINDS[row.target]), self.asker(row))
+        record = self.standin.wait_for("permission", count=count + 1)
+        self.assertIsNotNone(record, row.name)
+        self.assertEqual((record["state"], record["saves_in_profile"]), (self.DENY, False))
+
+    def authenticate(self, row):
+        count = len(self.standin.records("basic-auth"))
+        self.standin.send("basic-auth", self.asker(row))
+        record = self.standin.wait_for("basic-auth", count=count + 1)
+        self.assertIsNotNone(record, row.name)
+        self.assertTrue(record["cancelled"], record)
+
     def run_row(self, number, row):
         target = row.address(GAME)
         if row.action == "navigate":
@@ -169,6 +199,12 @@ class Scenarios(winharness.WineCase):
             self.failure_page(row)
         elif row.action == "request local":
             self.request_local(target)
+        elif row.action == "dialog":
+            self.dialog(row)
+        elif row.action == "permission":
+            self.permission(row)
+        elif row.action == "authenticate":
+            self.authenticate(row)
         else:
             self.fail(f"no way to run {row.action!r} here")
 
