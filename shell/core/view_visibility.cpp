@@ -24,6 +24,17 @@ std::optional<ViewActivity> ViewVisibility::obscured(bool fully) {
     return tell();
 }
 
+std::optional<ViewActivity> ViewVisibility::changed(const WindowExposureChanged& change) {
+    std::optional<ViewActivity> told;
+    const auto keep = [&told](std::optional<ViewActivity> now) {
+        if (now) told = now;
+    };
+    if (change.mapped) keep(mapped(*change.mapped));
+    if (change.minimised) keep(minimised(*change.minimised));
+    if (change.fully_obscured) keep(obscured(*change.fully_obscured));
+    return told;
+}
+
 std::optional<ViewActivity> ViewVisibility::tell() {
     const ViewActivity now = view_activity(exposure_);
     if (now == told_) return std::nullopt;

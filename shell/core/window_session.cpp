@@ -283,13 +283,7 @@ Commands WindowSession::message(const PageMessageArrived& arrived) const {
 
 // Out of sight, the view rests as it does minimised; it wakes when any of it may be seen again.
 Commands WindowSession::exposure(const WindowExposureChanged& changed) {
-    std::optional<ViewActivity> told;
-    const auto keep = [&told](std::optional<ViewActivity> now) {
-        if (now) told = now;
-    };
-    if (changed.mapped) keep(visibility_.mapped(*changed.mapped));
-    if (changed.minimised) keep(visibility_.minimised(*changed.minimised));
-    if (changed.fully_obscured) keep(visibility_.obscured(*changed.fully_obscured));
+    const std::optional<ViewActivity> told = visibility_.changed(changed);
     if (!told) return {};
     return {command(told->visible ? Do::WakeView : Do::RestView)};
 }

@@ -159,6 +159,18 @@ void WebWindow::set_icons() {
     }
 }
 
+// At rest the controller's view is hidden, which stops its painting and its timers as the
+// runtime does for a hidden view, and the runtime is asked to keep its memory low.
+void WebWindow::rest_view(bool resting) {
+    resting_ = resting;
+    if (!controller_) return;
+    if (auto view19 = view_.as<ICoreWebView2_19>()) {
+        view19->put_MemoryUsageTargetLevel(resting ? COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_LOW
+                                                   : COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_NORMAL);
+    }
+    controller_->put_IsVisible(resting ? FALSE : TRUE);
+}
+
 void WebWindow::fit_view() {
     if (!controller_ || !hwnd_) return;
     RECT bounds{};
@@ -186,6 +198,11 @@ LRESULT WebWindow::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             return 0;
         }
         case WM_SIZE:
+            if (wparam == SIZE_MINIMIZED) {
+                carry_out(session_.handle(WindowExposureChanged{{}, true, {}}));
+            } else if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) {
+                carry_out(session_.handle(WindowExposureChanged{{}, false, {}}));
+            }
             fit_view();
             progress_.fit(dpi_);
             return 0;
@@ -208,6 +225,12 @@ LRESULT WebWindow::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             progress_.fit(dpi_);
             return 0;
         }
+        // Shown or hidden by ShowWindow itself (lparam 0); minimising comes as WM_SIZE. Covering
+        // the window needs nothing of ours: the runtime sees what hides its view by itself.
+        case WM_SHOWWINDOW:
+            if (lparam == 0)
+                carry_out(session_.handle(WindowExposureChanged{wparam != FALSE, {}, {}}));
+            break;
         case WM_MOVE:
         case WM_MOVING:
             if (controller_) controller_->NotifyParentWindowPositionChanged();
@@ -272,7 +295,12 @@ HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* contro
     }
     watch_keys();
     fit_view();
-    controller_->put_IsVisible(TRUE);
+    // The window may be out of sight already; a new view is visible at the normal target.
+    if (resting_) {
+        rest_view(true);
+    } else {
+        controller_->put_IsVisible(TRUE);
+    }
     const std::wstring url = to_wide(first_address_);
     if (FAILED(result = view_->Navigate(url.c_str()))) {
         fail(FailureKind::FirstPageRefused, result);
@@ -359,10 +387,11 @@ bool WebWindow::carry_out(const Commands& commands) {
                 if (events_.engine_failed && command.failure)
                     events_.engine_failed(*command.failure);
                 break;
-            // Answered where the fact came from, or nothing to do here (this back end reports no
-            // visibility fact yet).
             case Do::RestView:
             case Do::WakeView:
+                rest_view(command.what == Do::RestView);
+                break;
+            // Answered where the fact came from, or nothing to do here.
             case Do::StopAndKeep:
             case Do::ShowProgressSign:
             case Do::Deny:

@@ -73,6 +73,7 @@ class WebWindow {
     void place();
     void set_icons();
     void fit_view();
+    void rest_view(bool resting);
     HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
     HRESULT configure(ICoreWebView2* view);
     void watch_keys();
@@ -145,6 +146,7 @@ class WebWindow {
     std::optional<Command> sign_;  // the progress sign the session asked for
     ProgressSign progress_;
     WindowSession session_;
+    bool resting_ = false;       // the session said the view rests, until it wakes
     std::string first_address_;  // what the session loads first, once the view exists
     MainNavigations navigations_;
     ComPtr<ICoreWebView2Controller> controller_;

@@ -23,6 +23,14 @@ struct ViewActivity {
 
 ViewActivity view_activity(const WindowExposure& exposure);
 
+// The window system told what became of the window: on screen or not (unmapped, withdrawn,
+// hidden), minimised or not, covered entirely by other windows or not; only what it told is set.
+struct WindowExposureChanged {
+    std::optional<bool> mapped;
+    std::optional<bool> minimised;
+    std::optional<bool> fully_obscured;
+};
+
 // Follows one window's exposure from its first showing (the engine's view is visible then) and
 // answers what the engine is told anew whenever that changes, nothing otherwise.
 class ViewVisibility {
@@ -30,6 +38,9 @@ class ViewVisibility {
     std::optional<ViewActivity> mapped(bool on_screen);
     std::optional<ViewActivity> minimised(bool iconified);
     std::optional<ViewActivity> obscured(bool fully);
+    std::optional<ViewActivity> changed(const WindowExposureChanged& change);
+    // What the engine was told last (visible until anything else).
+    const ViewActivity& activity() const { return told_; }
 
   private:
     std::optional<ViewActivity> tell();

@@ -130,14 +130,6 @@ struct PageMessageArrived {
     bool malformed = false;
 };
 
-// The window system told what became of the window: on screen or not (unmapped, withdrawn,
-// hidden), minimised or not, covered entirely by other windows or not; only what it told is set.
-struct WindowExposureChanged {
-    std::optional<bool> mapped;
-    std::optional<bool> minimised;
-    std::optional<bool> fully_obscured;
-};
-
 using Fact = std::variant<WindowOpened, NavigationAsked, ResponseArrived, MainFrameCommitted,
                           LoadFailed, WebProcessEnded, KeyPressed, PermissionRequested, DialogAsked,
                           DownloadAsked, PageMessageArrived, WindowExposureChanged>;

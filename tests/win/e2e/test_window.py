@@ -127,6 +127,26 @@ class GameWindow(winharness.WineCase):
         self.assertTrue(800 <= bounds["height"] <= 830, bounds)
         self.assertTrue(client.running(), self.output_of(client))
 
+    def test_the_view_rests_while_the_window_is_minimised_or_hidden(self):
+        shown, standin, client, window = self.open((1920, 1080))
+        self.assertEqual(standin.records("visible")[-1]["value"], True)
+        self.assertEqual(standin.records("memory-target"), [], "a new view keeps the default")
+        # ShowWindow sends its messages before it returns: what the client told the view for
+        # each change comes before the stand-in's record of it.
+        steps = (("minimise", False, "low"), ("restore", True, "normal"),
+                 ("hide", False, "low"), ("show", True, "normal"))
+        for number, (how, visible, level) in enumerate(steps, start=1):
+            standin.send("show-window", how)
+            self.assertIsNotNone(standin.wait_for("window-shown", count=number),
+                                 self.output_of(client))
+            records = standin.records()
+            ends = [i for i, r in enumerate(records) if r["event"] == "window-shown"]
+            told = records[ends[-2] + 1 if len(ends) > 1 else 0:ends[-1]]
+            self.assertEqual([r["value"] for r in told if r["event"] == "visible"][-1:],
+                             [visible], how)
+            self.assertEqual([r["level"] for r in told if r["event"] == "memory-target"],
+                             [level], how)
+
 
 if __name__ == "__main__":
     winharness.main()

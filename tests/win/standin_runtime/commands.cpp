@@ -32,6 +32,9 @@
 //   key VK [ctrl] [shift] [alt]        a key goes down in the view with those modifiers held
 //   dpi DPI X Y WIDTH HEIGHT           the window's monitor changes its scale (WM_DPICHANGED with
 //                                      that suggested rectangle)
+//   show-window HOW                    the player or the system minimises, restores, hides or
+//                                      shows the view's window (ShowWindow; HOW: minimise,
+//                                      restore, hide, show)
 //
 // A process the client starts (its relaunch) reads on from where its starter stopped.
 #include "commands.h"
@@ -134,6 +137,16 @@ void change_dpi(Controller* controller, std::wstring line) {
               .number("client_height", client.bottom - client.top)
               .number("view_width", view.right - view.left)
               .number("view_height", view.bottom - view.top));
+}
+
+// ShowWindow on the view's window, as the taskbar or the system would do it; recorded after.
+void show_window(Controller* controller, const std::wstring& how) {
+    const int command = how == L"minimise"  ? SW_MINIMIZE
+                        : how == L"restore" ? SW_RESTORE
+                        : how == L"hide"    ? SW_HIDE
+                                            : SW_SHOW;
+    ShowWindow(controller->parent, command);
+    write(Record("window-shown").text("how", how.c_str()));
 }
 
 }  // namespace
@@ -258,6 +271,8 @@ void run_command(Runtime* runtime, std::wstring line) {
         press_key(runtime->controllers.back(), std::move(line));
     } else if (verb == L"dpi") {
         change_dpi(runtime->controllers.back(), std::move(line));
+    } else if (verb == L"show-window") {
+        show_window(runtime->controllers.back(), line);
     }
 }
 

@@ -175,9 +175,9 @@ void request_resource(WebView* view, const std::wstring& method, const std::wstr
 
 WebView* make_web_view() {
     // The versions in between answer no interface of theirs: the client asks for none of them.
-    static const ICoreWebView2_18Vtbl vtbl = [] {
-        auto v = blank_vtable<ICoreWebView2_18Vtbl>();
-        using V = ICoreWebView2_18;
+    static const ICoreWebView2_19Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2_19Vtbl>();
+        using V = ICoreWebView2_19;
         v.get_Settings = [](V* This, ICoreWebView2Settings** out) {
             *out = self<WebView>(This)->settings;
             add_ref(*out);
@@ -337,13 +337,21 @@ WebView* make_web_view() {
             write(Record("post-string").number("frame", 0).text("text", text));
             return S_OK;
         };
+        v.put_MemoryUsageTargetLevel = [](V*, COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL level) {
+            write(Record("memory-target")
+                      .text("level", level == COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_LOW
+                                         ? "low"
+                                         : "normal"));
+            return S_OK;
+        };
         return v;
     }();
     auto* view = new WebView();
-    view->header = {&vtbl,
-                    1,
-                    {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3,
-                     &IID_ICoreWebView2_4, &IID_ICoreWebView2_10, &IID_ICoreWebView2_18}};
+    view->header = {
+        &vtbl,
+        1,
+        {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4,
+         &IID_ICoreWebView2_10, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19}};
     return view;
 }
 
