@@ -1,9 +1,12 @@
 """Page-call round trips, in the end-to-end sandbox: 10,000 sequential refused calls of the game
 page through the client's whole path (bench_pagecall_client, the client's own context, services
 and window, with the calls timed natively where they reach the UI process), next to the same
-number through WebKit's bare user-message mechanism (bench_pagecall_bare). Prints a table with
-the median and 99th percentile of each, and the client's memory (PSS of the UI process and its
-web processes) at the start of the timed run, its peak (sampled every half second) and at the end.
+number through WebKit's bare user-message mechanism (bench_pagecall_bare). Each page also times
+as many bare page-side round trips (a message through a MessageChannel and its answer back, no
+native code), so each path's round trip is given as a ratio to that, measured in the same run.
+Prints a table with the median and 99th percentile of each, the ratios, and the client's memory
+(PSS of the UI process and its web processes) at the start of the timed run, its peak (sampled
+every half second) and at the end.
 
     python3 bench/pagecalls/run.py --client PATH --bare PATH --bare-extensions DIR [--calls N]
 """
@@ -32,12 +35,22 @@ window.addEventListener('load', async function () {
                       .then(null, function () {}); }
     : function () { return window.__BARE_IPC__('{"cmd":"plugin:process|restart","args":{}}')
                       .then(JSON.parse); };
-  for (var i = 0; i < WARMUP; i++) await call();
+  var channel = new MessageChannel();
+  channel.port2.onmessage = function (event) { channel.port2.postMessage(event.data); };
+  var answered = null;
+  channel.port1.onmessage = function (event) { answered(event.data); };
+  var echo = function () {
+    return new Promise(function (done) { answered = done; channel.port1.postMessage('x'); });
+  };
+  for (var i = 0; i < WARMUP; i++) { await call(); await echo(); }
+  var echoStart = performance.now();
+  for (var i = 0; i < CALLS; i++) await echo();
+  var echoTotal = performance.now() - echoStart;
   report({name: 'warm'});
   await sleep(2000);
   var start = performance.now();
   for (var i = 0; i < CALLS; i++) await call();
-  report({name: 'done', total: String(performance.now() - start)});
+  report({name: 'done', total: String(performance.now() - start), echo: String(echoTotal)});
   await sleep(2000);
   if (ours) window.__OSTRELIA__.process.exit(0); else window.__BARE_IPC__('quit');
 });
@@ -71,7 +84,7 @@ def measure(name, cmd, env, work, srv):
     lines = [l for l in program.stdout().splitlines() if l.startswith("{")]
     result = json.loads(lines[-1]) if lines else {"error": "no result"}
     result.update(start_kib=start_kib, end_kib=end_kib, max_kib=max(samples),
-                  page_total_ms=float(done["total"]))
+                  page_total_ms=float(done["total"]), echo_total_ms=float(done["echo"]))
     return result
 
 
@@ -123,6 +136,14 @@ def main():
     ok = [r for r in results if "error" not in r]
     if len(ok) == 2:
         print(f"client / bare, median: {ok[0]['median_ms'] / ok[1]['median_ms']:.2f}x")
+    print("\nas the page sees it: mean round trip over the same page's bare page-side round trip "
+          "(MessageChannel)")
+    for r in ok:
+        mean_ms, echo_ms = r["page_total_ms"] / args.calls, r["echo_total_ms"] / args.calls
+        print(f"{r['name']:<8} {mean_ms:.4f} ms / {echo_ms:.4f} ms = {mean_ms / echo_ms:.1f}x")
+    if len(ok) == 2:
+        page_ratio = ok[0]["page_total_ms"] / ok[1]["page_total_ms"]
+        print(f"client / bare, mean as the page sees it: {page_ratio:.2f}x")
 
 
 OPTIONS = {}
