@@ -1,28 +1,84 @@
-﻿; The NSIS installer of the Windows client. makensis -DEXE=... -DLOADER=... -DOUTFILE=...
+; The NSIS installer of the Windows client, in French with the emblem.
+;   makensis -DEXE=... -DLOADER=... -DRUNTIME_SETUP=... -DICON=... -DSIDE=... -DVERSION=...
+;            -DOUTFILE=...
 ; Installs tolva-ostrelia.exe (its marker names this kind) and WebView2Loader.dll, a Start-menu
 ; shortcut and an uninstall entry; installs Microsoft's WebView2 runtime first when it is missing.
+; Exit statuses (also with /S): 0 installed, 1 cancelled, 3 the runtime could not be installed,
+; 4 the MSI's copy is installed; a failure's French message is also appended to
+; %TEMP%\tolva-ostrelia-installation.log.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include LogicLib.nsh
+!include MUI2.nsh
 !include x64.nsh
-!include runtime.nsh
 
 !define PRODUCT "Tolva Marvolen — Ostrelia"
-!define VERSION "0.2.1"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\fr.tolva.ostrelia"
+!define MSI_KEY "Software\tolva\Tolva Marvolen — Ostrelia"
+!define FAILURE_LOG "$TEMP\tolva-ostrelia-installation.log"
+!define STATUS_RUNTIME_MISSING 3
+!define STATUS_MSI_INSTALLED 4
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
+BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
+ShowUninstDetails show
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartGame
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "French"
+
+; $1: the message, $2: the exit status. Shown (unless silent), in the details and in the log.
+Function InstallationFailed
+  DetailPrint "$1"
+  ClearErrors
+  FileOpen $3 "${FAILURE_LOG}" a
+  ${IfNot} ${Errors}
+    FileSeek $3 0 END $4
+    ${If} $4 == 0
+      FileWriteWord $3 0xFEFF
+    ${EndIf}
+    FileWriteUTF16LE $3 "$1$\r$\n"
+    FileClose $3
+  ${EndIf}
+  MessageBox MB_OK|MB_ICONSTOP "$1" /SD IDOK
+  SetErrorLevel $2
+  Quit
+FunctionEnd
+
+!include runtime.nsh
+
+; The MSI's copy and this one would each leave the other's shortcut or entry pointing at a removed
+; executable: stop and say so.
+Function .onInit
+  SetRegView 64
+  ReadRegStr $0 HKLM "${MSI_KEY}" "Installer"
+  ${If} $0 == "msi"
+    StrCpy $1 "${PRODUCT} est déjà installé sur cet ordinateur par son paquet MSI (tolva-ostrelia_…_x64.msi). Désinstallez-le d'abord (Paramètres > Applications), puis relancez cette installation."
+    StrCpy $2 ${STATUS_MSI_INSTALLED}
+    Call InstallationFailed
+  ${EndIf}
+FunctionEnd
+
+; Started through the shell, so the game runs as the user and not with the installer's rights.
+Function StartGame
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\tolva-ostrelia.exe"'
+FunctionEnd
 
 Section "Runtime"
   Call EnsureWebViewRuntime

@@ -26,6 +26,10 @@ bool write_to_console(HANDLE handle, std::string_view text) {
 }  // namespace
 #endif
 
+bool failure_vanishes_with_console(bool error_is_console, std::size_t processes_on_console) {
+    return error_is_console && processes_on_console == 1;
+}
+
 void report_failure(std::string_view message) {
     std::string line(message);
     line += '\n';

@@ -1,6 +1,8 @@
 """Start-up failures of the Windows client that a player can meet: the loader missing beside the
 executable, no WebView2 runtime on the machine, a web view the runtime cannot make. Each prints its
-message on standard error and ends with status 101."""
+message on standard error and ends with status 101; started with a console of its own (as from the
+desktop), which would close with it, the client also shows the message in a box until the player
+closes it."""
 
 import os
 import shutil
@@ -50,6 +52,17 @@ class StartupFailures(winharness.WineCase):
                 self.assertEqual(self.messages(client),
                                  "Failed to setup app: error encountered during setup hook: the "
                                  "web view cannot be created (0x80004005)\n")
+
+    def test_a_console_of_its_own_keeps_the_message_in_a_box(self):
+        exe = self.install_client()
+        shown = self.display(window_manager=True)
+        # `start` gives the client a new console, which it shares with no other process.
+        starter = self.start([self.wine.wine, "start", "/wait", winharness.windows_path(exe)],
+                             self.wine_env(shown), "starter")
+        boxes = shown.wait_window(name="^Tolva Marvolen : Ostrelia$", timeout=60)
+        self.assertEqual(len(boxes), 1, self.output_of(starter))
+        shown.close_window(boxes[0])
+        self.assertEqual(self.wait_exit(starter, 30), 101, self.output_of(starter))
 
 
 if __name__ == "__main__":
