@@ -1,5 +1,6 @@
 #include "web_window.h"
 
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -229,7 +230,20 @@ void WebWindow::set_icon(const std::optional<WindowIcon>& icon) {
         bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
         static_cast<int>(icon->height), static_cast<int>(icon->width * 4)));
     g_bytes_unref(bytes);
-    gtk_window_set_icon(GTK_WINDOW(window_), pixbuf.get());
+    // The built-in image, and the emblem's other sizes where the installed icon theme has it
+    // under the application's id (the packages install it), so that docks and switchers need not
+    // scale 32 pixels (up to 128: X would not carry a list with 256 pixels too).
+    GList* icons = g_list_append(nullptr, g_object_ref(pixbuf.get()));
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    const char* application_id = g_get_prgname();
+    for (const int size : {16, 24, 48, 64, 128}) {
+        if (!theme || !application_id || static_cast<std::uint32_t>(size) == icon->width) continue;
+        GdkPixbuf* themed = gtk_icon_theme_load_icon(theme, application_id, size,
+                                                     GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);
+        if (themed) icons = g_list_append(icons, themed);
+    }
+    gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
+    g_list_free_full(icons, g_object_unref);
 }
 
 void WebWindow::place(const FrameExtents& frame) {

@@ -1,9 +1,11 @@
 """The client as the .deb installs it: unpacked into a scratch root, the installed executable finds
 its web-process extension in the package's library folder, asks for the game URL, marks the game
 page as native, is refused the installer-kind question like every core command, and ends with the
-code the page gives it."""
+code the page gives it; with the package's icons in the icon theme, its window carries the emblem
+at several sizes."""
 
 import os
+import re
 import subprocess
 import sys
 
@@ -20,6 +22,7 @@ window.addEventListener('load', function () {
     .then(function () { setTimeout(function () { window.__OSTRELIA__.process.exit(6); }, 1000); });
 });
 """)
+LOADED_PAGE = pages.page(body="<h1>Ostrelia</h1>", onload_script="report({name: 'loaded'});")
 
 
 class InstalledDeb(harness.E2ETestCase):
@@ -31,6 +34,7 @@ class InstalledDeb(harness.E2ETestCase):
         root = os.path.join(harness.options.work, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True, timeout=120)
         harness.options.client = os.path.join(root, "usr/games/tolva-ostrelia")
+        cls.data_dirs = os.path.join(root, "usr/share") + ":/usr/share"
 
     def test_requests_the_game_marks_it_and_exits_from_the_page(self):
         self.serve_game(GAME_PAGE)
@@ -45,6 +49,18 @@ class InstalledDeb(harness.E2ETestCase):
         self.assertEqual((asked["outcome"], asked["detail"]), ("rejected", REFUSED))
         self.assertEqual(self.wait_exit(client, 30), 6, self.output_of(client))
         self.assertEqual(self.own_messages(client), [])
+
+    def test_the_window_carries_the_installed_emblem_at_several_sizes(self):
+        self.serve_game(LOADED_PAGE)
+        shown = self.display(window_manager=True)
+        client = self.start_client(shown, env=self.env(shown, XDG_DATA_DIRS=self.data_dirs))
+        self.assertIsNotNone(self.server.wait_for_report(name="loaded", timeout=30),
+                             self.output_of(client))
+        window = shown.wait_window(pid=client.pid)[0]
+        sizes = set(re.findall(r"Icon \((\d+) x \d+\)", shown.property(window, "_NET_WM_ICON")))
+        self.assertEqual(sizes, {"16", "24", "32", "48", "64", "128"})
+        shown.close_window(window)
+        self.assertEqual(self.wait_exit(client, 30), 0, self.output_of(client))
 
 
 if __name__ == "__main__":
