@@ -160,6 +160,7 @@ class WebWindow {
     std::shared_ptr<WebWindow*> self_;
     // The view's and the controller's handlers, removed when the window closes.
     std::vector<Subscription> subscriptions_;
+    bool dialog_open_ = false;  // the client's own dialog for a page's alert, confirm or prompt
 };
 
 template <class Body>

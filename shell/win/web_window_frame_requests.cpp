@@ -2,6 +2,7 @@
 // dialogs and HTTP authentication, answered by the portable rules (shell/frame_requests.h) with
 // the asking document's origin as the runtime names it; and the runtime's own features that
 // release builds turn off.
+#include "script_dialog.h"
 #include "shell/frame_requests.h"
 #include "web_window.h"
 #include "wide.h"
@@ -63,13 +64,55 @@ void WebWindow::permission_requested(ICoreWebView2PermissionRequestedEventArgs* 
                             : COREWEBVIEW2_PERMISSION_STATE_DENY);
 }
 
-// The runtime's own dialogs are off: what is not accepted here answers as a dialog the player
-// dismissed (confirm false, prompt null). No dialog of the client's own on Windows yet, so the
-// game page's are answered the same way; a page that is left is let go.
+// The runtime's own dialogs are off: what is not accepted answers as a dialog the player
+// dismissed (confirm false, prompt null). The game page's get the client's own dialog, one at a
+// time; a page that is left is let go.
 void WebWindow::script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs* args) {
     COREWEBVIEW2_SCRIPT_DIALOG_KIND kind{};
     args->get_Kind(&kind);
-    if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD) args->Accept();
+    if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD) {
+        args->Accept();
+        return;
+    }
+    CoString uri;
+    args->get_Uri(uri.put());
+    auto url = weburl::parse(uri.utf8());
+    const bool foreign = asker_of(url ? url->origin() : std::string("null"),
+                                  session_.main_origin()) != Asker::MainDocument;
+    const DialogKind asked = kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT     ? DialogKind::Alert
+                             : kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM ? DialogKind::Confirm
+                                                                               : DialogKind::Prompt;
+    std::optional<std::string> title;
+    for (const Command& command : session_.handle(DialogAsked{asked, foreign})) {
+        if (command.what == Do::ShowDialog) title = command.title;
+    }
+    if (!title || dialog_open_ || !hwnd_) return;
+    ComPtr<ICoreWebView2Deferral> deferral;
+    if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return;
+    CoString message;
+    CoString default_text;
+    args->get_Message(message.put());
+    args->get_DefaultText(default_text.put());
+    const ScriptDialogKind shown = asked == DialogKind::Alert     ? ScriptDialogKind::Alert
+                                   : asked == DialogKind::Confirm ? ScriptDialogKind::Confirm
+                                                                  : ScriptDialogKind::Prompt;
+    const ScriptDialogText text{to_wide(*title), std::wstring(message.view()),
+                                std::wstring(default_text.view()), to_wide(DIALOG_ACCEPT),
+                                to_wide(DIALOG_DISMISS)};
+    auto held = ComPtr<ICoreWebView2ScriptDialogOpeningEventArgs>::share(args);
+    dialog_open_ = show_script_dialog(hwnd_, shown, text,
+                                      [alive = std::weak_ptr<WebWindow*>(self_), held, deferral,
+                                       shown](bool accepted, const std::wstring& result) {
+                                          if (accepted) {
+                                              if (shown == ScriptDialogKind::Prompt)
+                                                  held->put_ResultText(result.c_str());
+                                              held->Accept();
+                                          }
+                                          deferral->Complete();
+                                          if (auto self = alive.lock(); self && *self)
+                                              (*self)->dialog_open_ = false;
+                                      });
+    if (!dialog_open_) deferral->Complete();
 }
 
 void WebWindow::watch_frame_requests(ICoreWebView2* view) {

@@ -51,6 +51,7 @@ OSTRELIA_WEBVIEW2_IID(ICoreWebView2FrameContentLoadingEventHandler);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2FrameDestroyedEventHandler);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2LaunchingExternalUriSchemeEventHandler);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2_10);
+OSTRELIA_WEBVIEW2_IID(ICoreWebView2Deferral);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2Settings3);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2Settings4);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2PermissionRequestedEventArgs3);

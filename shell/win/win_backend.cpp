@@ -10,6 +10,7 @@
 
 #include "environment_options.h"
 #include "loader.h"
+#include "script_dialog.h"
 #include "shell/backend.h"
 #include "shell/frame_requests.h"
 #include "system_host.h"
@@ -193,6 +194,7 @@ int WinBackend::run(std::function<void()> ready) {
             ready();
             continue;
         }
+        if (script_dialog_message(&message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -28,8 +28,6 @@ OWN_DIALOG = "the client's own dialog"  # titled as the window, never modal
 QUIET = "answered as a blocked one"     # no dialog: alert undefined, confirm false, prompt null
 NO_CREDENTIALS = "never answered with credentials"  # no sign-in box: the server's 401 page shows
 
-NO_WINDOWS_OWN_DIALOG = ("the Windows back end has no dialog of its own yet: the game page's "
-                         "alert is answered as a dismissed one, without the runtime's dialog")
 NO_WINDOWS_PRINT = ("WebView2 reports no page's print() that the client could cancel (release "
                     "builds take the print key away)")
 NO_WINDOWS_ACTS = ("the Windows back end does not know yet which frame asks for a main-frame "
@@ -147,8 +145,7 @@ ROWS = [
     Row("dialogs", "foreign frame", "dialog", "confirm", QUIET),
     Row("dialogs", "foreign frame", "dialog", "prompt", QUIET),
     Row("dialogs", "game page", "dialog", "print", QUIET, not_on={"windows": NO_WINDOWS_PRINT}),
-    Row("dialogs", "game page", "dialog", "alert", OWN_DIALOG,
-        not_on={"windows": NO_WINDOWS_OWN_DIALOG}),
+    Row("dialogs", "game page", "dialog", "alert", OWN_DIALOG),
 
     # Permissions: answered at once, never with a prompt, nothing kept; the game uses none.
     Row("permissions", "game page", "permission", "geolocation", DENIED),

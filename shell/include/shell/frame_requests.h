@@ -74,6 +74,9 @@ DialogAnswer answer_file_chooser(Asker asker, bool foreign_frame_acted);
 
 // alert, confirm and prompt: the client's own dialog for the main document, none for others.
 DialogAnswer answer_script_dialog(Asker asker);
+// The words of its buttons, where the back end's toolkit has none of its own.
+inline constexpr char DIALOG_ACCEPT[] = "OK";
+inline constexpr char DIALOG_DISMISS[] = "Annuler";
 
 // An address that another program drops on the window. The engine navigates the main frame to
 // it where the page does not take the drop itself; that navigation meets the navigation policy

@@ -18,6 +18,7 @@ FRAME = "https://cadre.example/pub"
 PERMISSIONS = (1, 2, 3, 4, 6)
 DENY = 2
 ALERT, CONFIRM, PROMPT = 0, 1, 2
+TITLE = "Tolva Marvolen : Ostrelia"
 RELEASE_OFF = ("AreDevToolsEnabled", "AreDefaultContextMenusEnabled", "IsStatusBarEnabled",
                "AreDefaultScriptDialogsEnabled", "AreBrowserAcceleratorKeysEnabled",
                "IsGeneralAutofillEnabled", "IsPasswordAutosaveEnabled")
@@ -57,6 +58,30 @@ class FrameRequests(winharness.WineCase):
                 self.assertFalse(record["accepted"])
         self.assertEqual([r["cancelled"] for r in standin.records("basic-auth")], [True, True])
         self.assertTrue(client.running(), self.output_of(client))
+
+    def test_the_game_pages_dialogs_are_the_clients_own_and_never_hold_the_close(self):
+        shown = self.display((1280, 900), window_manager=True)
+        standin = self.install_standin()
+        client = self.start_exe(self.install_client(), shown, standin)
+        self.assertIsNotNone(standin.wait_for("content-loading", timeout=60, uri=GAME_URL),
+                             self.output_of(client))
+        main = shown.wait_window(name=TITLE, timeout=30)[0]
+        standin.send("script-dialog", str(CONFIRM), GAME_URL, "Continuer ?")
+        windows = shown.wait_window(name=TITLE, count=2)
+        self.assertEqual(len(windows), 2, "the client's own dialog" + self.output_of(client))
+        dialog = next(w for w in windows if w != main)
+        shown.key(dialog, "Return")
+        done = standin.wait_for("script-dialog-completed")
+        self.assertIsNotNone(done, self.output_of(client))
+        self.assertTrue(done["accepted"], done)
+        # A prompt left open: closing the window ends the run, and the prompt is dismissed.
+        standin.send("script-dialog", str(PROMPT), GAME_URL, "Mot de passe du jeu")
+        self.assertEqual(len(shown.wait_window(name=TITLE, count=2)), 2, self.output_of(client))
+        shown.close_window(main)
+        self.assertEqual(self.wait_exit(client, 30), 0, self.output_of(client))
+        done = standin.wait_for("script-dialog-completed", count=2)
+        self.assertIsNotNone(done)
+        self.assertFalse(done["accepted"], done)
 
 
 if __name__ == "__main__":

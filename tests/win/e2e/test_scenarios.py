@@ -17,6 +17,7 @@ import winharness  # noqa: E402
 GAME = winharness.harness.GAME_HOST
 GAME_URL = winharness.harness.GAME_URL
 BACK_END = "windows"
+TITLE = "Tolva Marvolen : Ostrelia"
 # Where each kind of calling frame's document is, as the runtime names it.
 FRAME_SOURCE = {"foreign frame": "https://cadre.example/", "sub-domain frame": f"https://sub.{GAME}/"}
 # Virtual keys of the rows' keys, as the stand-in presses them (code, then modifiers).
@@ -39,7 +40,7 @@ class Scenarios(winharness.WineCase):
                      [r"HKLM\Software\Classes\tel", "/v", "URL Protocol", "/d", "", "/f"]):
             done = self.wine.run(["reg", "add", *args], self.env())
             self.assertEqual(done.returncode, 0, done.stderr)
-        shown = self.display((1280, 900))
+        shown = self.shown = self.display((1280, 900))
         self.standin = self.install_standin()
         self.client = self.start_exe(self.install_client(), shown, self.standin)
         self.assertIsNotNone(self.standin.wait_for("content-loading", timeout=60, uri=GAME_URL),
@@ -160,10 +161,19 @@ class Scenarios(winharness.WineCase):
     def dialog(self, row):
         uri = self.asker(row)
         count = len(self.standin.records("script-dialog"))
+        completed = len(self.standin.records("script-dialog-completed"))
         self.standin.send("script-dialog", str(self.DIALOG_KINDS[row.target]), uri, "Bienvenue")
         record = self.standin.wait_for("script-dialog", count=count + 1)
         self.assertIsNotNone(record, row.name)
         self.assertFalse(record["accepted"], record)
+        if row.outcome != scenarios.OWN_DIALOG:
+            return
+        # The client's own dialog, titled as the window, answered with its key.
+        windows = self.shown.wait_window(name=TITLE, count=2)
+        self.assertEqual(len(windows), 2, self.output_of(self.client))
+        dialog = max(windows)  # made after the window
+        self.shown.key(dialog, "Return")
+        self.assertIsNotNone(self.standin.wait_for("script-dialog-completed", count=completed + 1))
 
     def permission(self, row):
         count = len(self.standin.records("permission"))

@@ -315,6 +315,28 @@ ICoreWebView2PermissionRequestedEventArgs* make_permission_args(std::wstring uri
     return reinterpret_cast<ICoreWebView2PermissionRequestedEventArgs*>(args);
 }
 
+namespace {
+
+ICoreWebView2Deferral* make_dialog_deferral(DialogArgs* args) {
+    static const ICoreWebView2DeferralVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2DeferralVtbl>();
+        v.Complete = [](ICoreWebView2Deferral* This) {
+            const DialogArgs* args = self<DialogDeferral>(This)->args;
+            write(Record("script-dialog-completed")
+                      .text("uri", args->uri.c_str())
+                      .flag("accepted", args->accepted)
+                      .text("result", args->result.c_str()));
+            return S_OK;
+        };
+        return v;
+    }();
+    add_ref(args);
+    auto* deferral = new DialogDeferral{{&vtbl, 1, {&IID_ICoreWebView2Deferral}}, args};
+    return reinterpret_cast<ICoreWebView2Deferral*>(deferral);
+}
+
+}  // namespace
+
 ICoreWebView2ScriptDialogOpeningEventArgs* make_dialog_args(std::wstring uri, int kind,
                                                             std::wstring message) {
     static const ICoreWebView2ScriptDialogOpeningEventArgsVtbl vtbl = [] {
@@ -340,6 +362,10 @@ ICoreWebView2ScriptDialogOpeningEventArgs* make_dialog_args(std::wstring uri, in
         };
         v.put_ResultText = [](A* This, LPCWSTR text) {
             self<DialogArgs>(This)->result = text ? text : L"";
+            return S_OK;
+        };
+        v.GetDeferral = [](A* This, ICoreWebView2Deferral** out) {
+            *out = make_dialog_deferral(self<DialogArgs>(This));
             return S_OK;
         };
         return v;

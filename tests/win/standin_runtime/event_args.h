@@ -115,6 +115,12 @@ struct DialogArgs {
     std::wstring result;
 };
 
+// A dialog's answer given later: recorded as "script-dialog-completed" when completed.
+struct DialogDeferral {
+    Header header;
+    DialogArgs* args;  // holds a reference
+};
+
 ICoreWebView2ScriptDialogOpeningEventArgs* make_dialog_args(std::wstring uri, int kind,
                                                             std::wstring message);
 
