@@ -54,6 +54,7 @@ CommandResult ProcessService::invoke(const CommandCall& call) {
     }
     if (call.command == "restart") {
         if (auto restarted = host_->restart(); !restarted) return restarted.error();
+        host_->exit(0);  // the new instance runs: this one ends
         return nlohmann::json();
     }
     return Failure{args::unknown_command(key(), call.command)};

@@ -36,22 +36,21 @@ void SystemHost::exit(int code) {
 
 Result<> SystemHost::restart() {
     auto path = executable_path();
-    if (!path) return Failure{"the executable's path is unknown"};
+    if (!path) return Failure{host_text::NO_EXECUTABLE_PATH};
     gchar* argv[] = {path->data(), nullptr};
     GStrvPtr environment = environment_.given_environment();
     ErrorSlot error;
     if (!g_spawn_async(nullptr, argv, environment.get(), G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
                        error.out())) {
-        return Failure{std::string("unable to start a new instance: ") + error.message()};
+        return Failure{host_text::NOT_STARTED + std::string(error.message())};
     }
-    quit_(0);
     return {};
 }
 
 Result<> SystemHost::open_with_system(std::string_view target,
                                       std::optional<std::string_view> with) {
     const std::string uri = uri_for_target(target);
-    if (uri.empty()) return Failure{"nothing to open"};
+    if (uri.empty()) return Failure{host_text::NOTHING_TO_OPEN};
     GObjectPtr<GAppLaunchContext> context = environment_.launch_context();
     ErrorSlot error;
     if (!with) {
@@ -70,7 +69,7 @@ Result<> SystemHost::open_with_system(std::string_view target,
 }
 
 Result<> SystemHost::reveal_in_file_manager(const std::vector<std::string>& paths) {
-    if (paths.empty()) return Failure{"no item to reveal"};
+    if (paths.empty()) return Failure{host_text::NOTHING_TO_REVEAL};
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
     for (const auto& path : paths) g_variant_builder_add(&uris, "s", uri_for_target(path).c_str());

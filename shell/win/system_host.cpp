@@ -102,18 +102,17 @@ void SystemHost::exit(int code) {
 // The executable again, with no arguments: it reads none.
 Result<> SystemHost::restart() {
     auto path = executable_path();
-    if (!path) return Failure{"the executable's path is unknown"};
+    if (!path) return Failure{host_text::NO_EXECUTABLE_PATH};
     std::wstring command_line = L"\"" + *path + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(path->c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, &startup, &process)) {
-        return Failure{"unable to start a new instance: " + system_message(GetLastError())};
+        return Failure{host_text::NOT_STARTED + system_message(GetLastError())};
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    quit_(0);
     return {};
 }
 
@@ -121,7 +120,7 @@ Result<> SystemHost::restart() {
 // `with`, it is quoted as its one argument.
 Result<> SystemHost::open_with_system(std::string_view target,
                                       std::optional<std::string_view> with) {
-    if (target.empty()) return Failure{"nothing to open"};
+    if (target.empty()) return Failure{host_text::NOTHING_TO_OPEN};
     // A path (no scheme, or a drive letter) must be there now: the launch says nothing later.
     const std::wstring wide_target = to_wide(target);
     const auto colon = target.find(':');
@@ -135,7 +134,7 @@ Result<> SystemHost::open_with_system(std::string_view target,
 }
 
 Result<> SystemHost::reveal_in_file_manager(const std::vector<std::string>& paths) {
-    if (paths.empty()) return Failure{"no item to reveal"};
+    if (paths.empty()) return Failure{host_text::NOTHING_TO_REVEAL};
     for (const auto& path : paths) {
         auto item = item_list(full_path(to_wide(path)));
         if (!item) return Failure{"the item " + path + " does not exist"};

@@ -12,6 +12,15 @@
 
 namespace shell {
 
+// The neutral words of the host's own failures, the same on every back end.
+namespace host_text {
+inline constexpr char NO_EXECUTABLE_PATH[] = "the executable's path is unknown";
+inline constexpr char NOT_STARTED[] =
+    "unable to start a new instance: ";  // then the system's words
+inline constexpr char NOTHING_TO_OPEN[] = "nothing to open";
+inline constexpr char NOTHING_TO_REVEAL[] = "no item to reveal";
+}  // namespace host_text
+
 // The platform's native operations that services build on. Each back end implements it; all calls
 // come on the main thread. Nothing here throws.
 class ServiceHost {
@@ -19,7 +28,7 @@ class ServiceHost {
     virtual ~ServiceHost() = default;
     // Ends the event loop; the process then exits with `code`.
     virtual void exit(int code) = 0;
-    // Starts a new instance of the executable, then ends this one with status 0.
+    // Starts a new instance of the executable (the process service then ends this one with 0).
     virtual Result<> restart() = 0;
     // Hands a URL or a path to the system's default handler, or to the program `with`.
     virtual Result<> open_with_system(std::string_view target,

@@ -21,10 +21,11 @@ TEST(ProcessService, RestartAndUnknownCommands) {
     ASSERT_TRUE(process.initialize(host));
     EXPECT_TRUE(run(process, "restart", nlohmann::json::object()).has_value());
     EXPECT_EQ(host.restarts, 1);
+    EXPECT_EQ(host.exits, std::vector<int>{0});  // the new instance runs: this one ends
     const auto unknown = run(process, "kill", nlohmann::json::object());
     EXPECT_FALSE(unknown);
     EXPECT_EQ(unknown.error().description, "command `kill` not found in service `process`");
-    EXPECT_TRUE(host.exits.empty());
+    EXPECT_EQ(host.exits, std::vector<int>{0});
 }
 
 TEST(WildcardMatches, Table) {
