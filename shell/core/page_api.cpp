@@ -1,6 +1,8 @@
 // The page-API scripts, decoded from the streams that the build embeds.
 #include "shell/page_api.h"
 
+#include <cstdio>
+
 #include "page_api_streams.h"
 #include "shell/brotli_stream.h"
 
@@ -30,9 +32,26 @@ Result<std::array<std::string, 3>> page_api_scripts() {
     return scripts;
 }
 
-std::string page_call_bookkeeping_script() {
+std::string page_call_bookkeeping_script(std::string_view channel_key) {
+    constexpr std::string_view PLACEHOLDER = "__OSTRELIA_CHANNEL_KEY__";
     // Read when a window is made, past the context's checks: a broken executable stops here.
-    return decoded(page_api_streams()[3]).value();
+    std::string script = decoded(page_api_streams()[3]).value();
+    if (const auto at = script.find(PLACEHOLDER); at != std::string::npos) {
+        script.replace(at, PLACEHOLDER.size(), channel_key);
+    }
+    return script;
+}
+
+Result<std::string> page_channel_key(const NonceSource& nonces) {
+    std::string key;
+    for (int i = 0; i < 2; ++i) {
+        auto nonce = nonces();
+        if (!nonce) return nonce.error();
+        char part[17];
+        std::snprintf(part, sizeof part, "%016llx", static_cast<unsigned long long>(*nonce));
+        key += part;
+    }
+    return key;
 }
 
 }  // namespace shell

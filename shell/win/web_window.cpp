@@ -5,6 +5,7 @@
 // web_window_*.cpp files beside this one.
 #include "shell/backend.h"
 #include "shell/geometry.h"
+#include "shell/page_api.h"
 #include "wide.h"
 #include "window_icon.h"
 
@@ -83,6 +84,9 @@ WebWindow::~WebWindow() {
 }
 
 Result<> WebWindow::open() {
+    auto key = page_channel_key(system_nonce_source());
+    if (!key) return key.error();
+    channel_key_ = std::move(*key);
     const std::wstring title = to_wide(spec_.title);
     hwnd_ = CreateWindowExW(WINDOW_EX_STYLE, WINDOW_CLASS, title.c_str(), WINDOW_STYLE,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,

@@ -63,7 +63,7 @@ class WebWindow {
     // A sub-frame with its channel, and the count of the documents it has shown.
     struct Frame {
         ComPtr<ICoreWebView2Frame2> frame;
-        std::uint64_t document = 0;
+        std::string document;  // the key of the document its replies go to
         std::vector<Subscription> subscriptions;
     };
 
@@ -104,8 +104,10 @@ class WebWindow {
     void frame_created(ICoreWebView2FrameCreatedEventArgs* args);
     // A message of a document: `frame` is 0 for the main frame.
     void page_message(std::uint64_t frame, ICoreWebView2WebMessageReceivedEventArgs* args);
-    void reply(std::uint64_t frame, std::uint64_t document, const nlohmann::json& id,
+    void reply(std::uint64_t frame, const std::string& document, const nlohmann::json& id,
                const std::string& text);
+    // The key of the document a frame's replies go to (0: the main frame); none for a frame gone.
+    std::string* current_document(std::uint64_t frame);
 
     // The client's local origin (web_window_local_origin.cpp).
     void watch_local_origin(ICoreWebView2* view);
@@ -154,6 +156,8 @@ class WebWindow {
     std::string main_address_;         // the main frame's document, once one is loading
     std::string loading_url_;          // a main-frame navigation let through, until it commits
     std::uint64_t main_document_ = 0;  // counts the main frame's documents
+    std::string main_document_key_;    // the main frame's document that replies go to
+    std::string channel_key_;          // what only documents of an origin send
     std::map<std::uint64_t, std::unique_ptr<Frame>> frames_;
     std::uint64_t next_frame_ = 1;
     // Lets callbacks that outlive the window find that it is gone.

@@ -19,7 +19,7 @@ std::string main_frame_only(const std::string& source) {
 
 // The start of a message too large to convert: the ASCII the bookkeeping script puts first.
 std::string ascii_start(std::wstring_view wire) {
-    constexpr std::size_t ENOUGH = 32;
+    constexpr std::size_t ENOUGH = 64;
     std::string start;
     for (wchar_t unit : wire.substr(0, ENOUGH)) {
         if (unit > 0x7F) break;
@@ -32,7 +32,7 @@ std::string ascii_start(std::wstring_view wire) {
 
 void WebWindow::install_scripts(ICoreWebView2* view) {
     // The transport first: the page-API scripts capture it as they start.
-    std::vector<std::string> scripts{page_call_bookkeeping_script()};
+    std::vector<std::string> scripts{page_call_bookkeeping_script(channel_key_)};
     scripts.insert(scripts.end(), all_frame_scripts_.begin(), all_frame_scripts_.end());
     for (const auto& source : spec_.main_frame_scripts) scripts.push_back(main_frame_only(source));
     for (const auto& source : scripts) {
@@ -74,14 +74,6 @@ void WebWindow::frame_created(ICoreWebView2FrameCreatedEventArgs* args) {
                          ICoreWebView2WebMessageReceivedEventArgs* message) {
             window.page_message(id, message);
         })));
-    entry->subscriptions.push_back(subscribe<ICoreWebView2FrameContentLoadingEventHandler>(
-        frame2.get(), &ICoreWebView2Frame2::add_ContentLoading,
-        &ICoreWebView2Frame2::remove_ContentLoading,
-        while_alive(
-            [id](WebWindow& window, ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
-                auto found = window.frames_.find(id);
-                if (found != window.frames_.end()) ++found->second->document;
-            })));
     entry->subscriptions.push_back(subscribe<ICoreWebView2FrameDestroyedEventHandler>(
         created.get(), &ICoreWebView2Frame::add_Destroyed, &ICoreWebView2Frame::remove_Destroyed,
         while_alive([id](WebWindow& window, ICoreWebView2Frame*, IUnknown*) {
@@ -90,18 +82,31 @@ void WebWindow::frame_created(ICoreWebView2FrameCreatedEventArgs* args) {
     frames_[id] = std::move(entry);
 }
 
+std::string* WebWindow::current_document(std::uint64_t frame) {
+    if (frame == 0) return &main_document_key_;
+    auto found = frames_.find(frame);
+    return found == frames_.end() ? nullptr : &found->second->document;
+}
+
+// Each message names the document that sent it: the one its reply may go to. A document says so
+// before its first call, on the same channel; the first one a frame hears from is its current one.
 void WebWindow::page_message(std::uint64_t frame, ICoreWebView2WebMessageReceivedEventArgs* args) {
     CoString source;
     args->get_Source(source.put());
     CoString json;
     args->get_WebMessageAsJson(json.put());
-    if (!json) return;
-    const std::uint64_t document =
-        frame == 0 ? main_document_ : (frames_.count(frame) ? frames_[frame]->document : 0);
+    std::string* current = current_document(frame);
+    if (!json || !current) return;
     const std::wstring_view wire = json.view(MAX_PAGE_MESSAGE_WIRE_UNITS + 1);
     const BookkeptMessage message = wire.size() > MAX_PAGE_MESSAGE_WIRE_UNITS
                                         ? oversized_bookkept_message(ascii_start(wire))
-                                        : read_bookkept_message(to_utf8(wire));
+                                        : read_bookkept_message(to_utf8(wire), channel_key_);
+    if (message.hello) {
+        *current = message.document;
+        return;
+    }
+    if (current->empty()) *current = message.document;
+    const std::string document = message.document.empty() ? *current : message.document;
     if (message.refusal) {
         reply(frame, document, message.id, *message.refusal);
         return;
@@ -109,7 +114,8 @@ void WebWindow::page_message(std::uint64_t frame, ICoreWebView2WebMessageReceive
     if (!message.text) return;
     const nlohmann::json id = message.id;
     const std::string address = source.utf8();
-    PageMessageArrived arrived{{address, false}, *message.text, message.text->size()};
+    // Without the window's key the document is of no origin (sandboxed), whatever its address.
+    PageMessageArrived arrived{{address, !message.keyed}, *message.text, message.text->size()};
     for (Command& command : session_.handle(arrived)) {
         if (command.what == Do::Reply) reply(frame, document, id, command.text);
         if (command.what != Do::CallPage || !command.call) continue;
@@ -122,17 +128,17 @@ void WebWindow::page_message(std::uint64_t frame, ICoreWebView2WebMessageReceive
     }
 }
 
-// The reply goes to the calling document only: not when it has been replaced since the call.
-void WebWindow::reply(std::uint64_t frame, std::uint64_t document, const nlohmann::json& id,
+// The reply goes to the calling document only: not when another has spoken in its frame since.
+void WebWindow::reply(std::uint64_t frame, const std::string& document, const nlohmann::json& id,
                       const std::string& text) {
-    const std::wstring wide = to_wide(bookkept_reply(id, text));
+    const std::string* current = current_document(frame);
+    if (!current || *current != document) return;
+    const std::wstring wide = to_wide(bookkept_reply(id, document, text));
     if (frame == 0) {
-        if (view_ && document == main_document_) view_->PostWebMessageAsJson(wide.c_str());
+        if (view_) view_->PostWebMessageAsJson(wide.c_str());
         return;
     }
-    auto found = frames_.find(frame);
-    if (found == frames_.end() || found->second->document != document) return;
-    found->second->frame->PostWebMessageAsJson(wide.c_str());
+    frames_.at(frame)->frame->PostWebMessageAsJson(wide.c_str());
 }
 
 }  // namespace shell::win

@@ -90,11 +90,17 @@ ROWS = [
     Row("redirect", "game page", "redirect", "https://{game}/cible-interne", SHOWN),
     Row("redirect", "game page", "redirect", "https://autre.example/cible", OPENED),
     Row("redirect", "game page", "redirect", "http://{game}/en-clair", REFUSED),
+    # A redirect to what the system opens gets the answer a link there gets.
+    Row("redirect", "game page", "redirect", "mailto:joueur@example.com", OPENED, not_on={
+        "linux": "the engine refuses a main-frame redirect to anything but the web below every "
+                 "hook (the window then puts its page back)"}),
 
     # Inline frames load web documents as their page asks and never reach the system.
     Row("frames", "game page", "frame", "https://autre.example/cadre", IN_FRAME),
     Row("frames", "game page", "frame", "https://sub.{game}/cadre", IN_FRAME),
     Row("frames", "game page", "frame", "mailto:cadre@example.com?subject=iframe", NOT_FRAMED),
+    Row("frames", "game page", "frame", "tel:+33123456789", NOT_FRAMED),
+    Row("frames", "game page", "frame", "ms-settings:privacy", NOT_FRAMED),
     Row("frames", "game page", "frame", "ostrelia://localhost/", NOT_FRAMED, not_on={
         "linux": "the engine refuses it below every hook (a display-isolated scheme) and tells "
                  "the page nothing a test can read apart from a frame that stays empty"}),
@@ -115,9 +121,7 @@ ROWS = [
     Row("page calls", "game page", "call", "plugin:foo|bar", CALL_REFUSED),
     Row("page calls", "foreign frame", "call", "plugin:process|exit", CALL_REFUSED),
     Row("page calls", "sub-domain frame", "call", "plugin:process|exit", CALL_REFUSED),
-    Row("page calls", "sandboxed frame", "call", "plugin:process|exit", CALL_REFUSED, not_on={
-        "windows": "the runtime names a sandboxed frame's address, not its opaque origin: the "
-                   "page channel learns the document's origin in the Windows parity issue"}),
+    Row("page calls", "sandboxed frame", "call", "plugin:process|exit", CALL_REFUSED),
     Row("page calls", "game page", "call", "plugin:process|exit", RUN_ENDS),
 
     # The window's own keys come before the page's.

@@ -34,7 +34,7 @@ TEST(BookkeptMessage, CallsRefusalsAndWhatGetsNoReply) {
         {"", std::nullopt, std::nullopt, nullptr},
     };
     for (const Case& c : cases) {
-        const BookkeptMessage read = read_bookkept_message(c.message);
+        const BookkeptMessage read = read_bookkept_message(c.message, "k");
         EXPECT_EQ(read.text, c.text) << c.message;
         EXPECT_EQ(read.refusal, c.refusal) << c.message;
         EXPECT_EQ(read.id, c.id) << c.message;
@@ -53,9 +53,48 @@ TEST(BookkeptMessage, OversizedIsAnsweredByItsLeadingNumberOnly) {
     }
 }
 
-TEST(BookkeptMessage, ReplyCarriesTheCallsNumber) {
-    EXPECT_EQ(bookkept_reply(7, R"({"ok":true,"value":null})"),
-              R"({"id":7,"reply":"{\"ok\":true,\"value\":null}"})");
+// Who sent it: its document, whether it carried the window's key, whether it announces itself.
+TEST(BookkeptMessage, TheSendingDocumentAndItsKey) {
+    struct Case {
+        std::string message;
+        std::string document;
+        bool keyed;
+        bool hello;
+    };
+    const Case cases[] = {
+        {R"({"id":1,"text":"x","doc":"d1","key":"k"})", "d1", true, false},
+        {R"({"id":1,"text":"x","doc":"d1","key":"other"})", "d1", false, false},
+        {R"({"id":1,"text":"x","doc":"d1","key":""})", "d1", false, false},
+        {R"({"id":1,"text":"x","doc":"d1","key":["k"]})", "d1", false, false},
+        {R"({"id":1,"text":"x","doc":7})", "", false, false},
+        {R"({"id":1,"text":"x"})", "", false, false},
+        {R"({"id":0,"hello":true,"doc":"d2","key":"k"})", "d2", true, true},
+        {R"({"id":0,"hello":true,"doc":"d2"})", "d2", false, true},
+        {R"({"id":0,"hello":true})", "", false, false},
+        {R"({"id":0,"hello":"yes","doc":"d2"})", "d2", false, false},
+    };
+    for (const Case& c : cases) {
+        const BookkeptMessage read = read_bookkept_message(c.message, "k");
+        EXPECT_EQ(read.document, c.document) << c.message;
+        EXPECT_EQ(read.keyed, c.keyed) << c.message;
+        EXPECT_EQ(read.hello, c.hello) << c.message;
+    }
+    EXPECT_FALSE(read_bookkept_message(R"({"id":1,"text":"x","key":""})", "").keyed);
+}
+
+TEST(BookkeptMessage, ReplyCarriesTheCallsNumberAndDocument) {
+    EXPECT_EQ(bookkept_reply(7, "d1", R"({"ok":true,"value":null})"),
+              R"({"doc":"d1","id":7,"reply":"{\"ok\":true,\"value\":null}"})");
+}
+
+TEST(BookkeptMessage, TheScriptCarriesTheWindowsKey) {
+    const std::string script = page_call_bookkeeping_script("0123abcd");
+    EXPECT_NE(script.find("'0123abcd'"), std::string::npos);
+    EXPECT_EQ(script.find("__OSTRELIA_CHANNEL_KEY__"), std::string::npos);
+    std::uint64_t next = 0x0102030405060708;
+    auto key = page_channel_key([&next]() -> Result<std::uint64_t> { return next++; });
+    ASSERT_TRUE(key);
+    EXPECT_EQ(*key, "01020304050607080102030405060709");
 }
 
 }  // namespace

@@ -17,10 +17,10 @@ GAME_URL = winharness.harness.GAME_URL
 EXIT_REFUSED = "plugin:process|exit not allowed: the access-control list does not allow it"
 
 
-def wire(call_id, message):
+def wire(standin, call_id, message, **fields):
     """What the page-side transport posts for one call: its number, then the page's text."""
     text = message if isinstance(message, str) else json.dumps(message)
-    return json.dumps({"id": call_id, "text": text}, separators=(",", ":"))
+    return standin.wire(call_id, text, **fields)
 
 
 def exit_call(code):
@@ -65,12 +65,12 @@ class PageCalls(winharness.WineCase):
         )
         for call_id, (source, message, expected) in enumerate(main_frame_cases, start=10):
             with self.subTest(source=source, message=message):
-                standin.send("message", source, wire(call_id, message))
+                standin.send("message", source, wire(standin, call_id, message))
                 self.assertEqual(self.reply(standin, 0, call_id), expected)
 
         # Malformed: the page's text is judged by the router; a transport message without it
         # is answered as malformed; one without a number cannot be answered and is dropped.
-        standin.send("message", GAME_URL, wire(30, "pas du JSON"))
+        standin.send("message", GAME_URL, wire(standin, 30, "pas du JSON"))
         malformed = self.reply(standin, 0, 30)
         self.assertFalse(malformed["ok"])
         self.assertTrue(malformed["error"].startswith("invalid page message: "), malformed)
@@ -87,7 +87,7 @@ class PageCalls(winharness.WineCase):
         before = len(standin.records("post"))
         standin.send("message", GAME_URL, json.dumps({"text": json.dumps(exit_call(5))}))
         standin.send("message", GAME_URL, "[1, 2]")
-        standin.send("message", GAME_URL, wire(32, {"cmd": "plugin:foo|bar"}))
+        standin.send("message", GAME_URL, wire(standin, 32, {"cmd": "plugin:foo|bar"}))
         self.reply(standin, 0, 32)
         self.assertEqual(len(standin.records("post")), before + 1, "only the numbered call")
 
@@ -97,13 +97,40 @@ class PageCalls(winharness.WineCase):
         self.assertIsNotNone(standin.wait_for("frame-created", frame=1))
         claim = {"cmd": "plugin:process|exit", "args": {"code": 7}, "origin": GAME_URL,
                  "url": GAME_URL}
-        standin.send("frame-message", "1", "https://cadre.example/", wire(40, claim))
+        standin.send("frame-message", "1", "https://cadre.example/", wire(standin, 40, claim))
         self.assertEqual(self.reply(standin, 1, 40), {"ok": False, "error": EXIT_REFUSED})
         self.assertFalse([p for p in standin.records("post")
                           if p["frame"] == 0 and json.loads(p["json"])["id"] == 40])
         self.assertTrue(client.running(), self.output_of(client))
 
-        standin.send("message", GAME_URL, wire(50, exit_call(3)))
+        # A document of an opaque origin (sandboxed) speaks for no address, even at the game's:
+        # its page-call script sends no key, and its own scripts know none.
+        standin.send("frame-create", "bac-a-sable")
+        self.assertIsNotNone(standin.wait_for("frame-created", frame=2))
+        standin.send("frame-message", "2", GAME_URL, wire(standin, 41, exit_call(7), keyed=False))
+        self.assertEqual(self.reply(standin, 2, 41), {"ok": False, "error": EXIT_REFUSED})
+        self.assertTrue(client.running(), self.output_of(client))
+
+        # Each reply goes to the document that sent the call, and names it: once another
+        # document of the frame has said it is there, the first one's late call gets none.
+        standin.send("frame-message", "1", "https://cadre.example/", standin.hello("premier"))
+        standin.send("frame-message", "1", "https://cadre.example/",
+                     wire(standin, 42, exit_call(7), doc="premier"))
+        self.reply(standin, 1, 42)
+        first = [json.loads(p["json"]) for p in standin.records("post")
+                 if json.loads(p["json"])["id"] == 42]
+        self.assertEqual([envelope["doc"] for envelope in first], ["premier"])
+        standin.send("frame-load", "1")
+        standin.send("frame-message", "1", "https://cadre.example/", standin.hello("second"))
+        standin.send("frame-message", "1", "https://cadre.example/",
+                     wire(standin, 43, exit_call(7), doc="premier"))
+        standin.send("frame-message", "1", "https://cadre.example/",
+                     wire(standin, 44, exit_call(7), doc="second"))
+        self.assertEqual(self.reply(standin, 1, 44), {"ok": False, "error": EXIT_REFUSED})
+        self.assertFalse([p for p in standin.records("post") if json.loads(p["json"])["id"] == 43],
+                         "no reply into the document that replaced the caller")
+
+        standin.send("message", GAME_URL, wire(standin, 50, exit_call(3)))
         self.assertEqual(self.wait_exit(client, 30), 3, self.output_of(client))
 
 

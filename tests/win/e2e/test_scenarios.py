@@ -19,17 +19,19 @@ GAME_URL = winharness.harness.GAME_URL
 BACK_END = "windows"
 TITLE = "Tolva Marvolen : Ostrelia"
 # Where each kind of calling frame's document is, as the runtime names it.
-FRAME_SOURCE = {"foreign frame": "https://cadre.example/", "sub-domain frame": f"https://sub.{GAME}/"}
+# A sandboxed frame served from the game host is named by its address, as the runtime does; its
+# page-call script sends no key (its origin is opaque).
+FRAME_SOURCE = {"foreign frame": "https://cadre.example/", "sub-domain frame": f"https://sub.{GAME}/",
+                "sandboxed frame": GAME_URL}
 # Virtual keys of the rows' keys, as the stand-in presses them (code, then modifiers).
 KEYS = {"F5": ("0x74",), "ctrl+r": ("0x52", "ctrl"), "r": ("0x52",)}
 # How the runtime ends the first navigation of a row that loads the game page.
 FIRST_ANSWERS = {"closed without an answer": ("error", "9")}  # CONNECTION_ABORTED
 
 
-def wire(call_id, command, args):
+def wire(standin, call_id, command, args, keyed=True):
     """What the page-side transport posts for one call: its number, then the page's text."""
-    text = json.dumps({"cmd": command, "args": args})
-    return json.dumps({"id": call_id, "text": text}, separators=(",", ":"))
+    return standin.wire(call_id, json.dumps({"cmd": command, "args": args}), keyed=keyed)
 
 
 class Scenarios(winharness.WineCase):
@@ -93,13 +95,14 @@ class Scenarios(winharness.WineCase):
         call_id = 100 + number
         if row.page == "game page":
             frame = 0
-            self.standin.send("message", GAME_URL, wire(call_id, row.target, {"code": 3}))
+            self.standin.send("message", GAME_URL, wire(self.standin, call_id, row.target, {"code": 3}))
         else:
             self.standin.send("frame-create", row.page.replace(" ", "-"))
             frame = self.frames = self.frames + 1
             self.assertIsNotNone(self.standin.wait_for("frame-created", frame=frame))
             self.standin.send("frame-message", str(frame), FRAME_SOURCE[row.page],
-                              wire(call_id, row.target, {"code": 7}))
+                              wire(self.standin, call_id, row.target, {"code": 7},
+                                   keyed=row.page != "sandboxed frame"))
         if row.outcome == scenarios.RUN_ENDS:
             self.assertEqual(self.wait_exit(self.client, 30), 3, self.output_of(self.client))
             return

@@ -15,9 +15,8 @@ import winharness  # noqa: E402
 GAME_URL = winharness.harness.GAME_URL
 
 
-def wire(call_id, cmd, args=None):
-    text = json.dumps({"cmd": cmd, "args": args or {}})
-    return json.dumps({"id": call_id, "text": text}, separators=(",", ":"))
+def wire(standin, call_id, cmd, args=None):
+    return standin.wire(call_id, json.dumps({"cmd": cmd, "args": args or {}}))
 
 
 class SystemServices(winharness.WineCase):
@@ -33,7 +32,7 @@ class SystemServices(winharness.WineCase):
         return shown, standin, client
 
     def call(self, standin, call_id, cmd, args=None):
-        standin.send("message", GAME_URL, wire(call_id, cmd, args))
+        standin.send("message", GAME_URL, wire(standin, call_id, cmd, args))
         for _ in range(300):
             for post in standin.records("post"):
                 envelope = json.loads(post["json"])
@@ -74,7 +73,7 @@ class SystemServices(winharness.WineCase):
         self.assertIsNotNone(standin.wait_for("content-loading", count=2, uri=GAME_URL))
         self.assertEqual(len(shown.wait_window(name="Tolva Marvolen : Ostrelia")), 1)
         # The new instance is the client as before: the game page ends it.
-        standin.send("message", GAME_URL, wire(2, "plugin:process|exit", {"code": 0}))
+        standin.send("message", GAME_URL, wire(standin, 2, "plugin:process|exit", {"code": 0}))
         self.assertIsNotNone(standin.wait_for("controller-closed", count=2),
                              standin.records("command"))
 

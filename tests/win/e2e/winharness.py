@@ -12,6 +12,7 @@ services to the game page by $TOLVA_WIN_SERVICES_CLIENT (tests/win/services_clie
 """
 
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -97,6 +98,30 @@ class Standin:
     def env(self):
         return {"OSTRELIA_STANDIN_LOG": windows_path(self.log_path),
                 "OSTRELIA_STANDIN_COMMANDS": windows_path(self.commands_path)}
+
+    def channel_key(self):
+        """The key the client (its latest instance) put in its page-call script: what documents
+        of an origin send."""
+        for record in reversed(self.records("script")):
+            found = re.search(r"self\.origin === 'null' \? '' : '([0-9a-f]+)'", record["source"])
+            if found:
+                return found.group(1)
+        raise AssertionError("the client installed no page-call script")
+
+    def wire(self, call_id, text, doc="document-1", keyed=True):
+        """What the page-side transport posts for one call of document `doc`: its number, then
+        the page's text; `keyed`: as a document of an origin sends it (a sandboxed one cannot)."""
+        fields = {"id": call_id, "doc": doc, "text": text}
+        if keyed:
+            fields["key"] = self.channel_key()
+        return json.dumps(fields, separators=(",", ":"))
+
+    def hello(self, doc, keyed=True):
+        """What a document's page-call script posts first: the document replies now go to."""
+        fields = {"id": 0, "hello": True, "doc": doc}
+        if keyed:
+            fields["key"] = self.channel_key()
+        return json.dumps(fields, separators=(",", ":"))
 
     def records(self, event=None):
         try:
