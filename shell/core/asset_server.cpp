@@ -59,6 +59,17 @@ std::string local_origin_prefix() {
 
 }  // namespace
 
+weburl::Origin local_origin() {
+    return weburl::Origin::tuple(std::string(LOCAL_SCHEME), std::string(LOCAL_HOST), std::nullopt);
+}
+
+weburl::Origin document_origin(std::string_view address) {
+    auto url = weburl::parse(address);
+    if (!url) return weburl::Origin::opaque();
+    if (url->scheme == LOCAL_SCHEME) return weburl::tuple_origin_of(*url);
+    return weburl::origin_of(*url);
+}
+
 bool is_local_origin_url(std::string_view url) {
     const std::string prefix = local_origin_prefix();
     if (!url.starts_with(prefix)) return false;
@@ -72,7 +83,7 @@ LocalAssetServer::LocalAssetServer(const AssetTable& table, std::string policy, 
 
 HttpResponse LocalAssetServer::answer(const LocalRequest& request) const {
     if (!is_local_origin_url(request.url)) return plain_response(404, "Not Found");
-    if (request.requester && !is_local_requester(*request.requester, LOCAL_SCHEME, LOCAL_HOST)) {
+    if (request.requester && !is_local_requester(*request.requester, local_origin())) {
         return plain_response(403, "Forbidden");
     }
     if (request.method != "GET" && request.method != "HEAD") {

@@ -16,12 +16,10 @@ constexpr std::array<PermissionKind, 0> GAME_PERMISSIONS{};
 
 }  // namespace
 
-Asker asker_of(std::string_view requester_origin, std::string_view main_origin) {
-    if (requester_origin.empty()) return Asker::Unknown;
-    if (requester_origin == "null" || main_origin.empty() || main_origin == "null" ||
-        requester_origin != main_origin) {
-        return Asker::OtherOrigin;
-    }
+Asker asker_of(const std::optional<weburl::Origin>& requester_origin,
+               const std::optional<weburl::Origin>& main_origin) {
+    if (!requester_origin) return Asker::Unknown;
+    if (!main_origin || !requester_origin->same_origin(*main_origin)) return Asker::OtherOrigin;
     return Asker::MainDocument;
 }
 

@@ -7,23 +7,20 @@ namespace shell {
 
 namespace {
 
-bool on_origin(std::string_view address, std::string_view scheme, std::string_view host) {
+// A document's address on `local`, without user information (which no document of it has).
+bool on_origin(std::string_view address, const weburl::Origin& local) {
     auto url = weburl::parse(address);
-    return url && url->scheme == scheme && url->host && *url->host == host && !url->port &&
-           !url->includes_credentials();
+    return url && !url->includes_credentials() && weburl::tuple_origin_of(*url).same_origin(local);
 }
 
 }  // namespace
 
-bool is_local_requester(const LocalRequester& requester, std::string_view scheme,
-                        std::string_view host) {
-    if (requester.origin) {
-        // An Origin header is the serialized origin: scheme "://" host, nothing more.
-        const std::string expected = std::string(scheme) + "://" + std::string(host);
-        if (*requester.origin != expected) return false;
+bool is_local_requester(const LocalRequester& requester, const weburl::Origin& local) {
+    if (requester.origin && !weburl::parse_origin(*requester.origin).same_origin(local)) {
+        return false;
     }
-    if (requester.referrer && !on_origin(*requester.referrer, scheme, host)) return false;
-    return on_origin(requester.view_document, scheme, host);
+    if (requester.referrer && !on_origin(*requester.referrer, local)) return false;
+    return on_origin(requester.view_document, local);
 }
 
 }  // namespace shell

@@ -77,16 +77,18 @@ NavigationAnswer answer_redirect(const NavigationRequest& request,
 // known by its referrer when the engine sends one; without one (mailto:, tel:, a referrer policy
 // that sends none) any frame of another origin that the player acted in may have asked.
 bool may_be_a_foreign_frames(const NavigationRequest& request) {
-    if (!request.requester_origin.empty()) return request.requester_origin != request.main_origin;
+    if (request.requester_origin)
+        return !request.requester_origin->same_origin(*request.main_origin);
     return request.foreign_frame_acted;
 }
 
 NavigationAnswer answer_main_frame_request(const NavigationRequest& request,
                                            const NavigationHandler& handler) {
     if (request.target == SRCDOC) return NavigationAnswer::Stop;
-    if (!request.main_origin.empty() && may_be_a_foreign_frames(request)) {
-        auto url = weburl::parse(request.target);
-        if (!url || url->origin() != request.main_origin) return NavigationAnswer::Stop;
+    if (request.main_origin && may_be_a_foreign_frames(request)) {
+        if (!document_origin(request.target).same_origin(*request.main_origin)) {
+            return NavigationAnswer::Stop;
+        }
     }
     return ask(handler, request.target);
 }
@@ -96,11 +98,8 @@ NavigationAnswer answer_main_frame_request(const NavigationRequest& request,
 // that origin could navigate the main frame anyway). An opaque origin is nobody's.
 NavigationAnswer answer_open_window(const NavigationRequest& request,
                                     const NavigationHandler& handler) {
-    const auto opaque = [](const std::string& origin) {
-        return origin.empty() || origin == "null";
-    };
-    if (opaque(request.main_origin) || opaque(request.requester_origin) ||
-        request.requester_origin != request.main_origin) {
+    if (!request.main_origin || !request.requester_origin ||
+        !request.requester_origin->same_origin(*request.main_origin)) {
         return NavigationAnswer::Stop;
     }
     return ask(handler, request.target, NavigationAnswer::ShowInWindow);

@@ -1,21 +1,19 @@
 // Who calls, and the reply text a page receives.
 #include "shell/page_call.h"
 
-#include "weburl/url.h"
+#include "shell/assets.h"
 
 namespace shell {
 
-CallOrigin call_origin(const CallingDocument& document, std::string_view local_scheme) {
+CallOrigin call_origin(const CallingDocument& document, const weburl::Origin& local) {
     if (document.opaque_origin) return CallOrigin::Remote({});
-    auto url = weburl::parse(document.address);
-    if (url && !local_scheme.empty() && url->scheme == local_scheme) return CallOrigin::Local();
+    if (document_origin(document.address).same_origin(local)) return CallOrigin::Local();
     return CallOrigin::Remote(std::string(document.address));
 }
 
 PageCaller page_caller(std::string_view window_label, std::string_view webview_label,
-                       const CallingDocument& document, std::string_view local_scheme) {
-    return {std::string(window_label), std::string(webview_label),
-            call_origin(document, local_scheme)};
+                       const CallingDocument& document, const weburl::Origin& local) {
+    return {std::string(window_label), std::string(webview_label), call_origin(document, local)};
 }
 
 namespace {

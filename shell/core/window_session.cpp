@@ -11,11 +11,6 @@ namespace shell {
 
 namespace {
 
-std::string origin_of(std::string_view address) {
-    auto url = weburl::parse(address);
-    return url ? url->origin() : std::string("null");
-}
-
 Command command(Do what) {
     Command made;
     made.what = what;
@@ -47,8 +42,9 @@ bool frames_the_local_origin_from_elsewhere(const NavigationRequest& request,
 WindowSession::WindowSession(SessionSetup setup, std::function<Clock::time_point()> now)
     : setup_(std::move(setup)), now_(std::move(now)), recovery_(setup_.window_address) {}
 
-std::string WindowSession::main_origin() const {
-    return main_address_.empty() ? std::string() : origin_of(main_address_);
+std::optional<weburl::Origin> WindowSession::main_origin() const {
+    if (main_address_.empty()) return std::nullopt;
+    return document_origin(main_address_);
 }
 
 Commands WindowSession::handle(const Fact& fact) {
@@ -276,7 +272,7 @@ Commands WindowSession::message(const PageMessageArrived& arrived) const {
                            recovery_.showing_failure();
     Command call = command(Do::CallPage);
     call.call = PageCallRequest{page_caller(setup_.label, setup_.label,
-                                            {arrived.document.address, no_origin}, LOCAL_SCHEME),
+                                            {arrived.document.address, no_origin}, local_origin()),
                                 std::string(arrived.text)};
     return {call};
 }

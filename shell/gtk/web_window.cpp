@@ -55,11 +55,6 @@ void send_reply(WebKitUserMessage* message, const std::string& text) {
                                 g_variant_new(protocol::PAGE_CALL_REPLY_PARAMS, text.c_str())));
 }
 
-std::string origin_of(std::string_view url) {
-    auto parsed = weburl::parse(url);
-    return parsed ? parsed->origin() : std::string("null");
-}
-
 }  // namespace
 
 WebWindow::WebWindow(const WindowSpec& window_spec,
@@ -117,7 +112,10 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
     requests_ = std::make_unique<FrameRequests>(
         view_, GTK_WINDOW(window_), spec_.title,
         [this](PermissionKind kind, const std::string& requester_origin) {
-            return tell(PermissionRequested{kind, requester_origin}).go_on;
+            PermissionRequested asked{kind, std::nullopt};
+            if (!requester_origin.empty())
+                asked.requester_origin = weburl::parse_origin(requester_origin);
+            return tell(asked).go_on;
         });
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -327,8 +325,7 @@ bool WebWindow::decide_main_frame_navigation(const protocol::GateQuestion& quest
     request.kind = NavigationKind::MainFrameRequest;
     request.target = question.url;
     request.frame = NavigationFrame::Main;
-    request.requester_origin =
-        question.referrer.empty() ? std::string() : origin_of(question.referrer);
+    if (!question.referrer.empty()) request.requester_origin = document_origin(question.referrer);
     request.foreign_frame_acted = question.foreign_frame_acted;
     return decide(request);
 }
@@ -375,7 +372,7 @@ void WebWindow::decide_new_window(WebKitNavigationAction* action) {
     NavigationRequest request;
     request.kind = NavigationKind::OpenWindow;
     request.target = uri;
-    request.requester_origin = referrer ? origin_of(referrer) : std::string();
+    if (referrer) request.requester_origin = document_origin(referrer);
     decide(request);
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "percent_encode_set.h"
+#include "weburl/origin.h"
 #include "weburl/url.h"
 
 namespace weburl {
@@ -28,12 +29,6 @@ const SpecialScheme* find_special(std::string_view scheme) {
         if (s.name == scheme) return &s;
     }
     return nullptr;
-}
-
-std::string tuple_origin(const Url& url) {
-    std::string out = url.scheme + "://" + url.host.value_or("");
-    if (url.port) out += ":" + std::to_string(*url.port);
-    return out;
 }
 
 }  // namespace
@@ -77,20 +72,7 @@ std::string Url::serialize(bool exclude_fragment) const {
 }
 
 std::string Url::origin() const {
-    if (scheme == "blob") {
-        // The origin of a blob URL is the one of the URL in its path, for http(s) and file.
-        Result<Url> inner = parse(pathname());
-        if (inner &&
-            (inner->scheme == "http" || inner->scheme == "https" || inner->scheme == "file")) {
-            return inner->origin();
-        }
-        return "null";
-    }
-    if (scheme == "ftp" || scheme == "http" || scheme == "https" || scheme == "ws" ||
-        scheme == "wss") {
-        return tuple_origin(*this);
-    }
-    return "null";
+    return origin_of(*this).serialize();
 }
 
 std::string Url::protocol() const {

@@ -81,6 +81,13 @@ inline constexpr std::string_view LOCAL_HOST = "localhost";
 // The origin's root, where the launcher page is served.
 inline constexpr std::string_view LOCAL_ROOT_URL = "ostrelia://localhost/";
 
+// The local origin: a tuple, as both back ends register the scheme as a standard one.
+weburl::Origin local_origin();
+
+// The origin of a document at `address` as the engines give it: the local origin's documents
+// have it, every other address has its URL's origin; an address that does not parse is opaque.
+weburl::Origin document_origin(std::string_view address);
+
 // Whether an address is on the local origin: the scheme and host exactly (no port, no user
 // information, no other host), any path.
 bool is_local_origin_url(std::string_view url);

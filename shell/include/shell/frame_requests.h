@@ -6,7 +6,10 @@
 // far as its engine says, and carries out what these answer.
 
 #include <chrono>
+#include <optional>
 #include <string_view>
+
+#include "weburl/origin.h"
 
 namespace shell {
 
@@ -17,9 +20,10 @@ enum class Asker {
     Unknown,       // the engine does not say: answered as OtherOrigin unless a rule knows better
 };
 
-// The requesting document's serialized origin against the main document's; an empty requester
-// is one the engine does not name, and an opaque one ("null") is nobody's.
-Asker asker_of(std::string_view requester_origin, std::string_view main_origin);
+// The requesting document's origin against the main document's (none before the first one); a
+// requester of none is one the engine does not name, and an opaque one is nobody's.
+Asker asker_of(const std::optional<weburl::Origin>& requester_origin,
+               const std::optional<weburl::Origin>& main_origin);
 
 // The kinds of permission an engine asks about, by what they give a page.
 enum class PermissionKind {

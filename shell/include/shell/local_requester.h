@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "weburl/origin.h"
+
 namespace shell {
 
 // What the engine tells of a request's requester; a back end fills what it knows.
@@ -18,9 +20,8 @@ struct LocalRequester {
     std::string view_document;
 };
 
-// Whether the local origin `scheme`://`host` answers: every part that the engine tells names the
-// origin itself (an Origin header of "null", of another origin, or a document elsewhere do not).
-bool is_local_requester(const LocalRequester& requester, std::string_view scheme,
-                        std::string_view host);
+// Whether `local` answers: every part that the engine tells names the origin itself (an Origin
+// header of "null", of another origin, or a document elsewhere do not).
+bool is_local_requester(const LocalRequester& requester, const weburl::Origin& local);
 
 }  // namespace shell

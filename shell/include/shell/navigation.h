@@ -2,9 +2,11 @@
 // Navigation decisions: what a window's navigation handler sees, and how a back end asks it.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "weburl/origin.h"
 #include "weburl/url.h"
 
 namespace shell {
@@ -33,11 +35,10 @@ struct NavigationRequest {
     NavigationKind kind = NavigationKind::MainFrameRequest;
     std::string target;  // as the engine reports it
     NavigationFrame frame = NavigationFrame::Unknown;
-    // The requesting document's security origin, serialized ("null" when opaque); empty when the
-    // engine does not say.
-    std::string requester_origin;
-    // The origin of the window's current main-frame document; empty before the first one.
-    std::string main_origin;
+    // The requesting document's origin; none when the engine does not say.
+    std::optional<weburl::Origin> requester_origin;
+    // The origin of the window's current main-frame document; none before the first one.
+    std::optional<weburl::Origin> main_origin;
     // For a main-frame request: whether a document of another origin than the main document's
     // has had the player's click or key press since that document was made. The engine lets a
     // frame of another origin navigate the main frame only then, and from then on at any time.

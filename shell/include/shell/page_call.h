@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "shell/result.h"
+#include "weburl/origin.h"
 
 namespace shell {
 
@@ -48,11 +49,11 @@ struct PageCaller {
     CallOrigin origin;
 };
 
-// Local when the document is on `local_scheme`; a document with an opaque origin speaks for no
-// address; any other document speaks for its full address.
-CallOrigin call_origin(const CallingDocument& document, std::string_view local_scheme);
+// Local when the document is of the origin `local`; a document with an opaque origin speaks for
+// no address; any other document speaks for its full address.
+CallOrigin call_origin(const CallingDocument& document, const weburl::Origin& local);
 PageCaller page_caller(std::string_view window_label, std::string_view webview_label,
-                       const CallingDocument& document, std::string_view local_scheme);
+                       const CallingDocument& document, const weburl::Origin& local);
 
 // One message from a page. Nothing in `payload` can change who sent it.
 struct PageCallRequest {

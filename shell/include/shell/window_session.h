@@ -104,7 +104,7 @@ struct KeyPressed {
 // engine does not say (answered as a frame of another origin).
 struct PermissionRequested {
     PermissionKind kind = PermissionKind::Other;
-    std::string requester_origin;
+    std::optional<weburl::Origin> requester_origin;
 };
 
 enum class DialogKind { Alert, Confirm, Prompt, BeforeUnload, Print };
@@ -186,8 +186,8 @@ class WindowSession {
     // What the back end may need to know between facts.
     const std::string& main_address() const { return main_address_; }
     bool showing_failure() const { return recovery_.showing_failure(); }
-    // The origin of the main document, "" before the first one.
-    std::string main_origin() const;
+    // The origin of the main document, none before the first one.
+    std::optional<weburl::Origin> main_origin() const;
 
   private:
     Commands opened();

@@ -7,6 +7,12 @@
 namespace shell {
 namespace {
 
+// "" for an origin the engine does not name; a serialized origin otherwise.
+std::optional<weburl::Origin> origin(std::string_view serialized) {
+    if (serialized.empty()) return std::nullopt;
+    return weburl::parse_origin(serialized);
+}
+
 constexpr const char* GAME = "https://game.example";
 
 TEST(AskerOf, TableOfCases) {
@@ -26,7 +32,8 @@ TEST(AskerOf, TableOfCases) {
         {"", GAME, Asker::Unknown},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(asker_of(c.requester, c.main), c.asker) << c.requester << " / " << c.main;
+        EXPECT_EQ(asker_of(origin(c.requester), origin(c.main)), c.asker)
+            << c.requester << " / " << c.main;
     }
 }
 

@@ -5,8 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "shell/assets.h"
+
 namespace shell {
 namespace {
+
+// "" for an origin the engine does not name; a serialized origin otherwise.
+std::optional<weburl::Origin> origin(std::string_view serialized) {
+    if (serialized.empty()) return std::nullopt;
+    return weburl::parse_origin(serialized);
+}
 
 TEST(DecideNavigation, PutsParsedTargetsToTheHandler) {
     std::vector<std::string> seen;
@@ -123,8 +131,8 @@ TEST(AnswerNavigation, TableOfCases) {
         request.kind = c.kind;
         request.target = c.target;
         request.frame = c.frame;
-        request.requester_origin = c.requester;
-        request.main_origin = game;
+        request.requester_origin = origin(c.requester);
+        request.main_origin = origin(game);
         EXPECT_EQ(answer_navigation(request, recorder.handler()), c.answer)
             << static_cast<int>(c.kind) << " " << c.target;
         EXPECT_EQ(!recorder.asked.empty(), c.asks) << static_cast<int>(c.kind) << " " << c.target;
@@ -161,8 +169,8 @@ TEST(AnswerNavigation, AMainFrameRequestThatAForeignFrameMayHaveMadeStaysOnTheOr
         request.kind = NavigationKind::MainFrameRequest;
         request.target = c.target;
         request.frame = NavigationFrame::Main;
-        request.requester_origin = c.requester;
-        request.main_origin = game;
+        request.requester_origin = origin(c.requester);
+        request.main_origin = origin(game);
         request.foreign_frame_acted = c.foreign_acted;
         EXPECT_EQ(answer_navigation(request, recorder.handler()), c.answer)
             << c.target << " " << c.requester << " " << c.foreign_acted;
@@ -173,7 +181,7 @@ TEST(AnswerNavigation, AMainFrameRequestThatAForeignFrameMayHaveMadeStaysOnTheOr
     NavigationRequest first;
     first.target = "https://game.example/";
     first.foreign_frame_acted = true;
-    first.requester_origin = "https://other.example";
+    first.requester_origin = origin("https://other.example");
     EXPECT_EQ(answer_navigation(first, NavigationHandler{}), NavigationAnswer::Load);
 }
 
@@ -182,10 +190,38 @@ TEST(AnswerNavigation, NoNewWindowBeforeTheFirstDocumentOrFromAnOpaqueOne) {
     request.kind = NavigationKind::OpenWindow;
     request.target = "https://game.example/";
     for (const char* main : {"", "null"}) {
-        request.main_origin = main;
-        request.requester_origin = main;
+        request.main_origin = origin(main);
+        request.requester_origin = origin(main);
         EXPECT_EQ(answer_navigation(request, NavigationHandler{}), NavigationAnswer::Stop) << main;
     }
+}
+
+// Two opaque documents are not of one origin: from an opaque main document, a request of an
+// opaque requester is a foreign frame's, which may not leave the (opaque) origin.
+TEST(AnswerNavigation, AnOpaqueRequesterIsForeignEvenToAnOpaqueMainDocument) {
+    RecordingHandler recorder;
+    NavigationRequest request;
+    request.target = "https://game.example/";
+    request.frame = NavigationFrame::Main;
+    request.main_origin = weburl::Origin::opaque();
+    request.requester_origin = weburl::Origin::opaque();
+    EXPECT_EQ(answer_navigation(request, recorder.handler()), NavigationAnswer::Stop);
+    EXPECT_TRUE(recorder.asked.empty());
+}
+
+// The local origin is a tuple of its own: its pages navigate among themselves and to the game.
+TEST(AnswerNavigation, TheLocalPagesAreOneOrigin) {
+    RecordingHandler recorder;
+    NavigationRequest request;
+    request.target = "https://game.example/";
+    request.frame = NavigationFrame::Main;
+    request.main_origin = document_origin("ostrelia://localhost/index.html");
+    request.requester_origin = document_origin("ostrelia://localhost/");
+    EXPECT_EQ(answer_navigation(request, recorder.handler()), NavigationAnswer::Load);
+    EXPECT_FALSE(recorder.asked.empty());
+    EXPECT_EQ(document_origin("ostrelia://localhost/a").serialize(), "ostrelia://localhost");
+    EXPECT_TRUE(document_origin("ostrelia://localhost:1/").port() == 1);
+    EXPECT_TRUE(document_origin("not a url").is_opaque());
 }
 
 TEST(ShownWithoutRequest, BySchemeOnly) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fake_service_host.h"
+#include "shell/assets.h"
 #include "shell/opener_service.h"
 #include "shell/process_service.h"
 
@@ -245,6 +246,8 @@ TEST(PageCaller, FromTheFramesDocument) {
         {GAME_PAGE, false, false, GAME_PAGE},
         {"https://localhost/", false, false, "https://localhost/"},
         {"ostrelia-x://localhost/", false, false, "ostrelia-x://localhost/"},
+        {"ostrelia://other/", false, false, "ostrelia://other/"},  // another origin of the scheme
+        {"ostrelia://localhost:8/", false, false, "ostrelia://localhost:8/"},
         {"about:blank", false, false, "about:blank"},
         {"garbage", false, false, "garbage"},
         {"", false, false, ""},
@@ -254,13 +257,14 @@ TEST(PageCaller, FromTheFramesDocument) {
     };
     for (const auto& c : cases) {
         const shell::PageCaller caller =
-            shell::page_caller("main", "view", {c.address, c.opaque}, "ostrelia");
+            shell::page_caller("main", "view", {c.address, c.opaque}, shell::local_origin());
         EXPECT_EQ(caller.window_label, "main");
         EXPECT_EQ(caller.webview_label, "view");
         EXPECT_EQ(caller.origin.local, c.local) << c.address << " " << c.opaque;
         EXPECT_EQ(caller.origin.url, c.speaks_for) << c.address << " " << c.opaque;
     }
-    EXPECT_FALSE(shell::call_origin({"ostrelia://localhost/"}, "").local) << "no local scheme";
+    EXPECT_FALSE(shell::call_origin({"ostrelia://localhost/"}, weburl::Origin::opaque()).local)
+        << "no local origin";
 }
 
 TEST(PageCallReplyText, Envelopes) {

@@ -126,7 +126,7 @@ NavigationAsked main_request(std::string target, std::string requester = "",
     request.kind = NavigationKind::MainFrameRequest;
     request.frame = NavigationFrame::Main;
     request.target = std::move(target);
-    request.requester_origin = std::move(requester);
+    if (!requester.empty()) request.requester_origin = weburl::parse_origin(requester);
     request.foreign_frame_acted = foreign_frame_acted;
     return {request};
 }
@@ -137,7 +137,7 @@ NavigationAsked asked(NavigationKind kind, NavigationFrame frame, std::string ta
     request.kind = kind;
     request.frame = frame;
     request.target = std::move(target);
-    request.requester_origin = std::move(requester);
+    if (!requester.empty()) request.requester_origin = weburl::parse_origin(requester);
     return {request};
 }
 
@@ -390,9 +390,13 @@ TEST(WindowSession, DialogsArePlainAndTitledAsTheWindowNoneForForeignFramesNoPri
         {DialogAsked{DialogKind::Prompt}, {"dialog \"Tolva Marvolen : Ostrelia\""}},
         {DialogAsked{DialogKind::Confirm, true}, {"deny"}},
         {DialogAsked{DialogKind::Print}, {"deny"}},
-        {PermissionRequested{PermissionKind::Geolocation, "https://jeu.example"}, {"deny"}},
-        {PermissionRequested{PermissionKind::PointerLock, "https://cadre.example"}, {"deny"}},
-        {PermissionRequested{PermissionKind::Camera, ""}, {"deny"}},
+        {PermissionRequested{PermissionKind::Geolocation,
+                             weburl::parse_origin("https://jeu.example")},
+         {"deny"}},
+        {PermissionRequested{PermissionKind::PointerLock,
+                             weburl::parse_origin("https://cadre.example")},
+         {"deny"}},
+        {PermissionRequested{PermissionKind::Camera, std::nullopt}, {"deny"}},
         {DownloadAsked{"https://jeu.example/fichier.zip"}, {"deny"}},
     });
 }
