@@ -88,12 +88,13 @@ Commands WindowSession::load(const std::string& address) {
     return {with_address(Do::Load, address)};
 }
 
-// A target the window loads itself is the main document's request; any other is known by the
-// requester the back end names, where it has one.
+// A target the window loads itself is asked by no frame (not even by its main document, which may
+// be of an opaque origin, as a refused about:srcdoc is); any other is known by the requester the
+// back end names, where it has one.
 Commands WindowSession::navigation(const NavigationAsked& asked) {
     NavigationRequest request = asked.request;
     if (request.kind == NavigationKind::MainFrameRequest && own_loads_.erase(request.target) > 0) {
-        request.requester_origin = main_origin();
+        request.requester_origin.reset();
         request.foreign_frame_acted = false;
     }
     request.main_origin = main_origin();

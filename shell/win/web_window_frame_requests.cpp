@@ -42,11 +42,10 @@ PermissionKind kind_of(COREWEBVIEW2_PERMISSION_KIND kind) {
     }
 }
 
-std::string origin_named(ICoreWebView2PermissionRequestedEventArgs* args) {
+weburl::Origin origin_named(ICoreWebView2PermissionRequestedEventArgs* args) {
     CoString uri;
     args->get_Uri(uri.put());
-    auto url = weburl::parse(uri.utf8());
-    return url ? url->origin() : std::string("null");
+    return document_origin(uri.utf8());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A window's navigations as the runtime reports them, translated for the window's session: the
 // main frame's, the sub-frames', new windows, and downloads.
+#include "shell/assets.h"
 #include "shell/navigation.h"
 #include "web_window.h"
 #include "wide.h"
@@ -7,11 +8,6 @@
 namespace shell::win {
 
 namespace {
-
-std::string origin_of(std::string_view url) {
-    auto parsed = weburl::parse(url);
-    return parsed ? parsed->origin() : std::string("null");
-}
 
 // The record of a navigation as the runtime reports it, for a frame of the given kind.
 NavigationRequest navigation_request_of(ICoreWebView2NavigationStartingEventArgs* args,
@@ -156,7 +152,7 @@ void WebWindow::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* a
         source_frame) {
         CoString source;
         source_frame->get_Source(source.put());
-        request.requester_origin = origin_of(source.utf8());
+        request.requester_origin = document_origin(source.utf8());
     }
     if (hwnd_) tell(NavigationAsked{request});
 }

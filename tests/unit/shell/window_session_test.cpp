@@ -364,6 +364,8 @@ TEST(WindowSession, PageReplacedBeforeAnyHookGetsAPageOfItsOwnBack) {
     session.run({
         {commit("about:srcdoc", true), {"no sign", "back"}},
         {commit("about:srcdoc?x#y", false), {"no sign", std::string("load ") + WINDOW}},
+        // The window's own load, though the document it leaves is of an opaque origin.
+        {main_request(WINDOW, "null", true), {"go"}},
         {refused_redirect(true), {"no sign", "back"}},
         {refused_redirect(false),
          {"no sign", "failure page https://jeu.example/partie: 2/redirect refused/2s"}},
