@@ -56,6 +56,11 @@ BookkeptMessage read_bookkept_message(std::string_view message, std::string_view
         read.hello = !read.document.empty();
         return read;
     }
+    const auto acted = parsed.find("acted");
+    if (acted != parsed.end() && *acted == true) {
+        read.acted = true;
+        return read;
+    }
     const auto text = parsed.find("text");
     if (text == parsed.end() || !text->is_string()) {
         read.refusal = page_call_reply_text(Failure{MALFORMED_PAGE_MESSAGE});

@@ -158,6 +158,8 @@ class WebWindow {
     std::uint64_t main_document_ = 0;  // counts the main frame's documents
     std::string main_document_key_;    // the main frame's document that replies go to
     std::string channel_key_;          // what only documents of an origin send
+    // A frame of another origin had the player's act since the main document was made.
+    bool foreign_frame_acted_ = false;
     std::map<std::uint64_t, std::unique_ptr<Frame>> frames_;
     std::uint64_t next_frame_ = 1;
     // Lets callbacks that outlive the window find that it is gone.

@@ -112,6 +112,7 @@ void WebWindow::main_document_loading(ICoreWebView2* sender) {
     sender->get_Source(source.put());
     loading_url_.clear();
     ++main_document_;
+    foreign_frame_acted_ = false;
     main_address_ = source.utf8();
 }
 
@@ -119,6 +120,17 @@ void WebWindow::main_document_loading(ICoreWebView2* sender) {
 // any request leaves; sub-frames have an event of their own.
 bool WebWindow::main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
     NavigationRequest request = navigation_request_of(args, NavigationFrame::Main);
+    // Who asks is known by the request's referrer where it has one; without one, any frame of
+    // another origin that the player acted in may have.
+    ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+    BOOL has_referrer = FALSE;
+    CoString referrer;
+    if (SUCCEEDED(args->get_RequestHeaders(headers.put())) && headers &&
+        SUCCEEDED(headers->Contains(L"Referer", &has_referrer)) && has_referrer &&
+        SUCCEEDED(headers->GetHeader(L"Referer", referrer.put())) && referrer) {
+        request.requester_origin = origin_of(referrer.utf8());
+    }
+    request.foreign_frame_acted = foreign_frame_acted_;
     UINT64 id = 0;
     args->get_NavigationId(&id);
     if (!hwnd_) return false;

@@ -105,6 +105,11 @@ void WebWindow::page_message(std::uint64_t frame, ICoreWebView2WebMessageReceive
         *current = message.document;
         return;
     }
+    // A frame's own document tells of the player's act in it; the main document needs not.
+    if (message.acted) {
+        if (frame != 0) foreign_frame_acted_ = true;
+        return;
+    }
     if (current->empty()) *current = message.document;
     const std::string document = message.document.empty() ? *current : message.document;
     if (message.refusal) {

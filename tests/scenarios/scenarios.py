@@ -30,8 +30,6 @@ NO_CREDENTIALS = "never answered with credentials"  # no sign-in box: the server
 
 NO_WINDOWS_PRINT = ("WebView2 reports no page's print() that the client could cancel (release "
                     "builds take the print key away)")
-NO_WINDOWS_ACTS = ("the Windows back end does not know yet which frame asks for a main-frame "
-                   "navigation nor whether the player acted in it (the Windows parity issue)")
 
 
 def refusal(command):
@@ -132,13 +130,13 @@ ROWS = [
     # A frame of another origin may navigate the main frame only once the player acted in it,
     # and then only within the main document's origin: never to the system, never elsewhere.
     Row("foreign frame acts", "foreign frame", "navigate top", "https://autre.example/ailleurs",
-        REFUSED, not_on={"windows": NO_WINDOWS_ACTS}),
+        REFUSED),
     Row("foreign frame acts", "clicked foreign frame", "navigate top",
-        "https://autre.example/ailleurs", REFUSED, not_on={"windows": NO_WINDOWS_ACTS}),
+        "https://autre.example/ailleurs", REFUSED),
     Row("foreign frame acts", "clicked foreign frame", "navigate top",
-        "mailto:cadre@example.com", REFUSED, not_on={"windows": NO_WINDOWS_ACTS}),
+        "mailto:cadre@example.com", REFUSED),
     Row("foreign frame acts", "clicked foreign frame", "navigate top",
-        "https://{game}/autre/page", SHOWN, not_on={"windows": NO_WINDOWS_ACTS}),
+        "https://{game}/autre/page", SHOWN),
 
     # The local origin answers only its own documents.
     Row("local origin", "game page", "request local", "ostrelia://localhost/icon.svg", DENIED),

@@ -4,7 +4,8 @@
 // the channel's functions as they were before any of the page's scripts ran.
 // Message to native: {"id": n, "text": "<the page's message>", "doc": "<this document>",
 // "key": "<the window's key>"}, the id first; and once, before any call, {"id": 0, "hello": true,
-// "doc": ..., "key": ...}: the document that from now on receives the frame's replies.
+// "doc": ..., "key": ...}: the document that from now on receives the frame's replies; a frame
+// of another origin, once the player acts in it, {"id": 0, "acted": true, ...}.
 // Message to the page: {"id": n, "doc": "<the calling document>", "reply": "<reply text>"}.
 // The window's key (put in by the back end in place of the placeholder below) is
 // sent only by documents of an origin: a document whose origin is opaque (sandboxed) speaks for no
@@ -60,6 +61,30 @@
       post(message({ id: 0, hello: true, doc, key }));
     } catch (error) {
       // No channel: each call says so.
+    }
+    // A frame of another origin than the page's says once that the player clicked or typed in
+    // it, before its own listeners hear of it ({"id": 0, "acted": true, ...}): from then on it may
+    // have asked for any navigation of the page that names no requester.
+    let foreign = false;
+    try {
+      void window.top.document;
+    } catch (error) {
+      foreign = true;
+    }
+    if (foreign) {
+      let told = false;
+      const acted = (event) => {
+        if (told || !event.isTrusted) return;
+        told = true;
+        try {
+          post(message({ id: 0, acted: true, doc, key }));
+        } catch (error) {
+          // No channel: nothing to tell.
+        }
+      };
+      ['pointerdown', 'mousedown', 'click', 'keydown', 'touchstart'].forEach((name) => {
+        window.addEventListener(name, acted, true);
+      });
     }
   }
   Object.defineProperty(window, '__OSTRELIA_IPC__', { value: ipc });

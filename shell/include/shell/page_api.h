@@ -38,7 +38,8 @@ Result<std::string> page_channel_key(const NonceSource& nonces);
 // `refusal`, the reply text to post back for `id`; a message that carries no call number has
 // neither and gets no reply, since nothing could be paired with it. `document` names the sending
 // document (empty when unread); `keyed`: it carried `channel_key`, so its document is of an
-// origin; `hello`: a document announcing itself, the one its frame's replies now go to.
+// origin; `hello`: a document announcing itself, the one its frame's replies now go to; `acted`:
+// a frame of another origin than the page's had the player's act.
 struct BookkeptMessage {
     nlohmann::json id;
     std::optional<std::string> text;
@@ -46,6 +47,7 @@ struct BookkeptMessage {
     std::string document;
     bool keyed = false;
     bool hello = false;
+    bool acted = false;  // the player clicked or typed in the sending frame's document
 };
 BookkeptMessage read_bookkept_message(std::string_view message, std::string_view channel_key);
 // A message too long to be read at all: only its start, for the number the script puts first.

@@ -80,6 +80,10 @@ TEST(BookkeptMessage, TheSendingDocumentAndItsKey) {
         EXPECT_EQ(read.hello, c.hello) << c.message;
     }
     EXPECT_FALSE(read_bookkept_message(R"({"id":1,"text":"x","key":""})", "").keyed);
+    const BookkeptMessage acted = read_bookkept_message(R"({"id":0,"acted":true,"doc":"d"})", "k");
+    EXPECT_TRUE(acted.acted);
+    EXPECT_FALSE(acted.text || acted.refusal);
+    EXPECT_FALSE(read_bookkept_message(R"({"id":0,"acted":1,"doc":"d"})", "k").acted);
 }
 
 TEST(BookkeptMessage, ReplyCarriesTheCallsNumberAndDocument) {

@@ -77,6 +77,25 @@ class Scenarios(winharness.WineCase):
         self.assertEqual(record["cancelled"], outcome == scenarios.NOT_FRAMED, record)
         self.expect_opened(target, outcome)
 
+    def navigate_top(self, row, target):
+        """A frame of another origin navigates the main frame: named by its referrer where the
+        request has one (mailto: has none); a clicked frame has told of the player's act."""
+        if row.page == "clicked foreign frame":
+            self.standin.send("frame-create", "clique")
+            self.frames += 1
+            self.assertIsNotNone(self.standin.wait_for("frame-created", frame=self.frames))
+            self.standin.send("frame-message", str(self.frames), "https://cadre.example/",
+                              json.dumps({"id": 0, "acted": True, "doc": "cadre"}))
+        if target.startswith("mailto:"):
+            self.standin.send("navigate", target)
+        else:
+            self.standin.send("navigate-from", "https://cadre.example/page", target)
+        record = self.standin.wait_for("navigation-starting", uri=target, cause="page")
+        self.assertIsNotNone(record, target)
+        self.assertEqual(record["cancelled"], row.outcome != scenarios.SHOWN, record)
+        self.expect_opened(target, row.outcome)
+        self.back_to_game()
+
     def new_window(self, row, target):
         source = GAME_URL if row.page == "game page" else "https://cadre.example/page"
         before = len(self.standin.records("navigate"))
@@ -200,6 +219,8 @@ class Scenarios(winharness.WineCase):
             self.navigation("redirect", target, row.outcome)
         elif row.action == "frame":
             self.frame(target, row.outcome)
+        elif row.action == "navigate top":
+            self.navigate_top(row, target)
         elif row.action == "open window":
             self.new_window(row, target)
         elif row.action == "download":

@@ -2,6 +2,7 @@
 // per line, read at each tick of the runtime's timer:
 //
 //   navigate URI                       the page navigates the main frame (a link, a script)
+//   navigate-from REFERRER URI         the same, asked by the document at REFERRER (its Referer)
 //   commit URI                         the main frame shows URI without a navigation event
 //   redirect URI                       the main frame's request is redirected to URI
 //   frame-navigate URI                 a sub-frame navigates
@@ -167,6 +168,9 @@ void run_command(Runtime* runtime, std::wstring line) {
         auto* loading = make_content_loading_args(++view->navigations);
         view->loading.fire(as_view(view), loading);
         write(Record("content-loading").text("uri", line.c_str()));
+    } else if (verb == L"navigate-from") {
+        const std::wstring referrer = take_word(line);
+        navigate_main(view, line, false, true, "page", true, nullptr, referrer);
     } else if (verb == L"navigate" || verb == L"redirect") {
         navigate_main(view, line, verb == L"redirect", true, "page");
     } else if (verb == L"frame-navigate") {

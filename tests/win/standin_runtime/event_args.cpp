@@ -1,9 +1,14 @@
 #include "event_args.h"
 
+#include <map>
+
+#include "resources.h"
+
 namespace standin {
 
 ICoreWebView2NavigationStartingEventArgs* make_navigation_args(std::wstring uri, bool redirected,
-                                                               bool user, UINT64 id) {
+                                                               bool user, UINT64 id,
+                                                               std::wstring referrer) {
     static const ICoreWebView2NavigationStartingEventArgsVtbl vtbl = [] {
         auto v = blank_vtable<ICoreWebView2NavigationStartingEventArgsVtbl>();
         v.get_Uri = [](ICoreWebView2NavigationStartingEventArgs* This, LPWSTR* uri) {
@@ -29,6 +34,14 @@ ICoreWebView2NavigationStartingEventArgs* make_navigation_args(std::wstring uri,
             *out = self<NavigationArgs>(This)->id;
             return S_OK;
         };
+        v.get_RequestHeaders = [](ICoreWebView2NavigationStartingEventArgs* This,
+                                  ICoreWebView2HttpRequestHeaders** out) {
+            std::map<std::wstring, std::wstring> headers;
+            const std::wstring& referrer = self<NavigationArgs>(This)->referrer;
+            if (!referrer.empty()) headers[L"Referer"] = referrer;
+            *out = make_request_headers(std::move(headers));
+            return S_OK;
+        };
         return v;
     }();
     auto* args = new NavigationArgs{{&vtbl, 1, {&IID_ICoreWebView2NavigationStartingEventArgs}},
@@ -36,7 +49,8 @@ ICoreWebView2NavigationStartingEventArgs* make_navigation_args(std::wstring uri,
                                     redirected,
                                     user,
                                     FALSE,
-                                    id};
+                                    id,
+                                    std::move(referrer)};
     return reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args);
 }
 

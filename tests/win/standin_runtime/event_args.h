@@ -14,10 +14,12 @@ struct NavigationArgs {
     bool user = false;
     BOOL cancel = FALSE;
     UINT64 id = 0;
+    std::wstring referrer;  // the request's Referer header; none when empty
 };
 
 ICoreWebView2NavigationStartingEventArgs* make_navigation_args(std::wstring uri, bool redirected,
-                                                               bool user, UINT64 id);
+                                                               bool user, UINT64 id,
+                                                               std::wstring referrer = {});
 
 struct ContentLoadingArgs {
     Header header;

@@ -11,6 +11,8 @@ const std::wstring* find_header(ICoreWebView2HttpRequestHeaders* headers, LPCWST
     return nullptr;
 }
 
+}  // namespace
+
 ICoreWebView2HttpRequestHeaders* make_request_headers(std::map<std::wstring, std::wstring> values) {
     static const ICoreWebView2HttpRequestHeadersVtbl vtbl = [] {
         auto v = blank_vtable<ICoreWebView2HttpRequestHeadersVtbl>();
@@ -31,8 +33,6 @@ ICoreWebView2HttpRequestHeaders* make_request_headers(std::map<std::wstring, std
     headers->values = std::move(values);
     return reinterpret_cast<ICoreWebView2HttpRequestHeaders*>(headers);
 }
-
-}  // namespace
 
 ICoreWebView2WebResourceRequest* make_request(std::wstring method, std::wstring uri,
                                               std::map<std::wstring, std::wstring> headers) {

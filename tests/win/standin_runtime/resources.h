@@ -22,6 +22,9 @@ struct RequestHeaders {
     std::map<std::wstring, std::wstring> values;
 };
 
+// Request headers of these names and values (looked up without regard to case).
+ICoreWebView2HttpRequestHeaders* make_request_headers(std::map<std::wstring, std::wstring> values);
+
 struct Request {
     Header header;
     std::wstring uri;

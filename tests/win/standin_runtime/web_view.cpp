@@ -85,9 +85,10 @@ void receive_response(WebView* view, const std::wstring& uri, const Outcome& out
 }  // namespace
 
 void navigate_main(WebView* view, const std::wstring& uri, bool redirected, bool user,
-                   const char* cause, bool honour_outcome, const std::wstring* shown_as) {
+                   const char* cause, bool honour_outcome, const std::wstring* shown_as,
+                   const std::wstring& referrer) {
     const UINT64 id = ++view->navigations;
-    auto* args = make_navigation_args(uri, redirected, user, id);
+    auto* args = make_navigation_args(uri, redirected, user, id, referrer);
     view->navigation.fire(as_view(view), args);
     const bool cancelled = self<NavigationArgs>(args)->cancel;
     write(Record("navigation-starting")

@@ -59,7 +59,7 @@ ICoreWebView2* as_view(WebView* view);
 // handler replaced by a newer one ends cancelled. `shown_as` is the view's source afterwards.
 void navigate_main(WebView* view, const std::wstring& uri, bool redirected, bool user,
                    const char* cause, bool honour_outcome = true,
-                   const std::wstring* shown_as = nullptr);
+                   const std::wstring* shown_as = nullptr, const std::wstring& referrer = {});
 
 void request_resource(WebView* view, const std::wstring& method, const std::wstring& uri,
                       std::map<std::wstring, std::wstring> headers);
