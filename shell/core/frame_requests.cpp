@@ -60,6 +60,17 @@ ViewFeatures view_features(bool developer_build) {
     return ViewFeatures{true, true, true, true, true, true};
 }
 
+bool kept_in_context_menu(bool developer_build, bool editable, std::string_view item) {
+    static constexpr std::array<std::string_view, 6> EDITING{"undo", "redo",  "cut",
+                                                             "copy", "paste", "selectAll"};
+    if (developer_build) return true;
+    if (!editable) return false;
+    for (std::string_view kept : EDITING) {
+        if (kept == item) return true;
+    }
+    return false;
+}
+
 DropAnswer answer_dropped_address(std::string_view address) {
     auto url = weburl::parse(address);
     if (url && url->scheme == "javascript") return DropAnswer::Refuse;

@@ -316,7 +316,10 @@ HRESULT WebWindow::configure(ICoreWebView2* view) {
     ComPtr<ICoreWebView2Settings> settings;
     HRESULT result = view->get_Settings(settings.put());
     if (FAILED(result)) return result;
-    if (settings) set_features(settings.get());
+    if (settings) {
+        set_features(settings.get(),
+                     static_cast<bool>(ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_11>()));
+    }
     install_scripts(view);
     watch_frame_requests(view);
     watch_navigation(view);

@@ -127,6 +127,15 @@ void WebWindow::watch_frame_requests(ICoreWebView2* view) {
             [](WebWindow& window, ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
                 window.script_dialog_opening(args);
             })));
+    if (auto view11 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_11>()) {
+        keep(subscribe<ICoreWebView2ContextMenuRequestedEventHandler>(
+            view11.get(), &ICoreWebView2_11::add_ContextMenuRequested,
+            &ICoreWebView2_11::remove_ContextMenuRequested,
+            while_alive([](WebWindow& window, ICoreWebView2*,
+                           ICoreWebView2ContextMenuRequestedEventArgs* args) {
+                window.context_menu_requested(args);
+            })));
+    }
     // Never the runtime's sign-in box: the load goes on without credentials and the document
     // gets the server's refusal.
     if (auto view10 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_10>()) {
@@ -142,12 +151,41 @@ void WebWindow::watch_frame_requests(ICoreWebView2* view) {
     }
 }
 
+// Release builds keep only a text field's editing items; a menu left empty does not show.
+void WebWindow::context_menu_requested(ICoreWebView2ContextMenuRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2ContextMenuTarget> target;
+    BOOL editable = FALSE;
+    if (SUCCEEDED(args->get_ContextMenuTarget(target.put())) && target)
+        target->get_IsEditable(&editable);
+    ComPtr<ICoreWebView2ContextMenuItemCollection> items;
+    UINT32 count = 0;
+    if (FAILED(args->get_MenuItems(items.put())) || !items || FAILED(items->get_Count(&count))) {
+        args->put_Handled(TRUE);
+        return;
+    }
+    UINT32 kept = 0;
+    for (UINT32 index = count; index-- > 0;) {
+        ComPtr<ICoreWebView2ContextMenuItem> item;
+        CoString name;
+        if (SUCCEEDED(items->GetValueAtIndex(index, item.put())) && item)
+            item->get_Name(name.put());
+        if (kept_in_context_menu(services_.dev_tools, editable != FALSE, name.utf8())) {
+            ++kept;
+        } else {
+            items->RemoveValueAtIndex(index);
+        }
+    }
+    if (kept == 0) args->put_Handled(TRUE);
+}
+
 // The runtime's features a page could bring up: off where the rules say (release builds keep
-// none of them; copy and paste by their keys stay, the runtime counts them as editing keys).
-HRESULT WebWindow::set_features(ICoreWebView2Settings* settings) const {
+// none of them; copy and paste by their keys stay, the runtime counts them as editing keys). The
+// default context menu stays where its items can be filtered.
+HRESULT WebWindow::set_features(ICoreWebView2Settings* settings, bool menu_filtered) const {
     const ViewFeatures features = view_features(services_.dev_tools);
     settings->put_AreDevToolsEnabled(features.inspector ? TRUE : FALSE);
-    settings->put_AreDefaultContextMenusEnabled(features.context_menu ? TRUE : FALSE);
+    settings->put_AreDefaultContextMenusEnabled(features.context_menu || menu_filtered ? TRUE
+                                                                                       : FALSE);
     settings->put_IsStatusBarEnabled(features.status_bar ? TRUE : FALSE);
     settings->put_AreDefaultScriptDialogsEnabled(FALSE);
     auto shared = ComPtr<ICoreWebView2Settings>::share(settings);

@@ -51,6 +51,8 @@ OSTRELIA_WEBVIEW2_IID(ICoreWebView2FrameContentLoadingEventHandler);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2FrameDestroyedEventHandler);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2LaunchingExternalUriSchemeEventHandler);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2_10);
+OSTRELIA_WEBVIEW2_IID(ICoreWebView2_11);
+OSTRELIA_WEBVIEW2_IID(ICoreWebView2ContextMenuRequestedEventHandler);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2Deferral);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2Settings3);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2Settings4);

@@ -105,6 +105,9 @@ struct ViewFeatures {
     bool engine_arguments_from_environment = false;
 };
 ViewFeatures view_features(bool developer_build);
+// Of the engine's default context menu (named by the engine's item names), release builds keep
+// only the editing items of a text field: undo, redo, cut, copy, paste, select all.
+bool kept_in_context_menu(bool developer_build, bool editable, std::string_view item);
 
 // How long a window that the player closes waits for its web process to let the page go; after
 // that the window ends the web process itself, so that the run ends whatever a frame runs.

@@ -102,6 +102,27 @@ TEST(AnswerDroppedAddress, TableOfCases) {
     }
 }
 
+TEST(KeptInContextMenu, TableOfCases) {
+    struct Case {
+        bool developer;
+        bool editable;
+        const char* item;
+        bool kept;
+    };
+    const Case cases[] = {
+        {false, true, "copy", true},       {false, true, "paste", true},
+        {false, true, "cut", true},        {false, true, "selectAll", true},
+        {false, true, "print", false},     {false, true, "inspectElement", false},
+        {false, true, "saveAs", false},    {false, false, "copy", false},
+        {false, false, "print", false},    {true, false, "inspectElement", true},
+        {true, false, "viewSource", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kept_in_context_menu(c.developer, c.editable, c.item), c.kept)
+            << c.developer << " " << c.editable << " " << c.item;
+    }
+}
+
 TEST(ViewFeatures, ReleaseBuildsKeepNoneOfTheEnginesOwnFeatures) {
     const ViewFeatures release = view_features(false);
     EXPECT_FALSE(release.inspector || release.context_menu || release.browser_keys ||

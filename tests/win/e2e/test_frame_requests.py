@@ -19,7 +19,7 @@ PERMISSIONS = (1, 2, 3, 4, 6)
 DENY = 2
 ALERT, CONFIRM, PROMPT = 0, 1, 2
 TITLE = "Tolva Marvolen : Ostrelia"
-RELEASE_OFF = ("AreDevToolsEnabled", "AreDefaultContextMenusEnabled", "IsStatusBarEnabled",
+RELEASE_OFF = ("AreDevToolsEnabled", "IsStatusBarEnabled",
                "AreDefaultScriptDialogsEnabled", "AreBrowserAcceleratorKeysEnabled",
                "IsGeneralAutofillEnabled", "IsPasswordAutosaveEnabled")
 
@@ -57,6 +57,14 @@ class FrameRequests(winharness.WineCase):
             with self.subTest(dialog=record):
                 self.assertFalse(record["accepted"])
         self.assertEqual([r["cancelled"] for r in standin.records("basic-auth")], [True, True])
+        # The context menu: a text field's editing items only, and none elsewhere.
+        standin.send("context-menu", "editable")
+        standin.send("context-menu", "page")
+        self.assertIsNotNone(standin.wait_for("context-menu", count=2), self.output_of(client))
+        field, page = standin.records("context-menu")
+        self.assertEqual((field["items"], field["handled"]),
+                         ("undo,redo,cut,copy,paste,selectAll", False))
+        self.assertEqual((page["items"], page["handled"]), ("", True))
         self.assertTrue(client.running(), self.output_of(client))
 
     def test_the_game_pages_dialogs_are_the_clients_own_and_never_hold_the_close(self):

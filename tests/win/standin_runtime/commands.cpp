@@ -22,6 +22,9 @@
 //   script-dialog KIND URI MESSAGE     a document at URI opens a dialog
 //                                      (COREWEBVIEW2_SCRIPT_DIALOG_KIND)
 //   basic-auth URI                     the server at URI asks for Basic credentials
+//   context-menu editable|page         the player asks for the context menu on a text field or
+//                                      elsewhere (recorded: what the menu keeps, and whether the
+//                                      client handled it, so that none shows)
 //   process-failed KIND [REASON]       a runtime process fails (COREWEBVIEW2_PROCESS_FAILED_KIND,
 //                                      _REASON)
 //   answer ok                          how the main frame's navigations from now on end (those of
@@ -267,6 +270,16 @@ void run_command(Runtime* runtime, std::wstring line) {
         write(Record("basic-auth")
                   .text("uri", line.c_str())
                   .flag("cancelled", self<AuthenticationArgs>(args)->cancel));
+    } else if (verb == L"context-menu") {
+        auto* args = make_context_menu_args(line == L"editable");
+        view->context_menus.fire(as_view(view), args);
+        const auto* state = self<ContextMenuArgs>(args);
+        std::wstring kept;
+        for (const auto& item : state->items) kept += (kept.empty() ? L"" : L",") + item;
+        write(Record("context-menu")
+                  .flag("editable", state->editable)
+                  .text("items", kept.c_str())
+                  .flag("handled", state->handled));
     } else if (verb == L"process-failed") {
         const int kind = _wtoi(take_word(line).c_str());
         auto* args = make_process_failed_args(kind, _wtoi(line.c_str()));

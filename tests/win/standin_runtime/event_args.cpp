@@ -420,4 +420,108 @@ ICoreWebView2BasicAuthenticationRequestedEventArgs* make_authentication_args(std
     return reinterpret_cast<ICoreWebView2BasicAuthenticationRequestedEventArgs*>(args);
 }
 
+namespace {
+
+// What the runtime's default menu holds, on a text field or elsewhere.
+const std::vector<std::wstring> MENU_ITEMS{
+    L"undo", L"redo",   L"cut",    L"copy",  L"paste",      L"selectAll",
+    L"back", L"reload", L"saveAs", L"print", L"viewSource", L"inspectElement"};
+
+struct MenuItem {
+    Header header;
+    std::wstring name;
+};
+
+ICoreWebView2ContextMenuItem* make_menu_item(const std::wstring& name) {
+    static const ICoreWebView2ContextMenuItemVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2ContextMenuItemVtbl>();
+        v.get_Name = [](ICoreWebView2ContextMenuItem* This, LPWSTR* out) {
+            return co_string(self<MenuItem>(This)->name, out);
+        };
+        return v;
+    }();
+    auto* item = new MenuItem{{&vtbl, 1, {&IID_ICoreWebView2ContextMenuItem}}, name};
+    return reinterpret_cast<ICoreWebView2ContextMenuItem*>(item);
+}
+
+// The collection is the arguments' own list, seen through its interface.
+struct MenuItems {
+    Header header;
+    ContextMenuArgs* args;
+};
+
+ICoreWebView2ContextMenuItemCollection* make_menu_items(ContextMenuArgs* args) {
+    static const ICoreWebView2ContextMenuItemCollectionVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2ContextMenuItemCollectionVtbl>();
+        using C = ICoreWebView2ContextMenuItemCollection;
+        v.get_Count = [](C* This, UINT32* out) {
+            *out = static_cast<UINT32>(self<MenuItems>(This)->args->items.size());
+            return S_OK;
+        };
+        v.GetValueAtIndex = [](C* This, UINT32 index, ICoreWebView2ContextMenuItem** out) {
+            const auto& items = self<MenuItems>(This)->args->items;
+            if (index >= items.size()) return E_INVALIDARG;
+            *out = make_menu_item(items[index]);
+            return S_OK;
+        };
+        v.RemoveValueAtIndex = [](C* This, UINT32 index) {
+            auto& items = self<MenuItems>(This)->args->items;
+            if (index >= items.size()) return E_INVALIDARG;
+            items.erase(items.begin() + index);
+            return S_OK;
+        };
+        return v;
+    }();
+    add_ref(args);
+    auto* items = new MenuItems{{&vtbl, 1, {&IID_ICoreWebView2ContextMenuItemCollection}}, args};
+    return reinterpret_cast<ICoreWebView2ContextMenuItemCollection*>(items);
+}
+
+struct MenuTarget {
+    Header header;
+    bool editable;
+};
+
+ICoreWebView2ContextMenuTarget* make_menu_target(bool editable) {
+    static const ICoreWebView2ContextMenuTargetVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2ContextMenuTargetVtbl>();
+        v.get_IsEditable = [](ICoreWebView2ContextMenuTarget* This, BOOL* out) {
+            *out = self<MenuTarget>(This)->editable;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* target = new MenuTarget{{&vtbl, 1, {&IID_ICoreWebView2ContextMenuTarget}}, editable};
+    return reinterpret_cast<ICoreWebView2ContextMenuTarget*>(target);
+}
+
+}  // namespace
+
+ICoreWebView2ContextMenuRequestedEventArgs* make_context_menu_args(bool editable) {
+    static const ICoreWebView2ContextMenuRequestedEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2ContextMenuRequestedEventArgsVtbl>();
+        using A = ICoreWebView2ContextMenuRequestedEventArgs;
+        v.get_MenuItems = [](A* This, ICoreWebView2ContextMenuItemCollection** out) {
+            *out = make_menu_items(self<ContextMenuArgs>(This));
+            return S_OK;
+        };
+        v.get_ContextMenuTarget = [](A* This, ICoreWebView2ContextMenuTarget** out) {
+            *out = make_menu_target(self<ContextMenuArgs>(This)->editable);
+            return S_OK;
+        };
+        v.get_Handled = [](A* This, BOOL* out) {
+            *out = self<ContextMenuArgs>(This)->handled;
+            return S_OK;
+        };
+        v.put_Handled = [](A* This, BOOL handled) {
+            self<ContextMenuArgs>(This)->handled = handled;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new ContextMenuArgs{
+        {&vtbl, 1, {&IID_ICoreWebView2ContextMenuRequestedEventArgs}}, editable, MENU_ITEMS, FALSE};
+    return reinterpret_cast<ICoreWebView2ContextMenuRequestedEventArgs*>(args);
+}
+
 }  // namespace standin

@@ -2,6 +2,7 @@
 // The arguments the stand-in's events carry, as objects of the SDK's layouts.
 
 #include <string>
+#include <vector>
 
 #include "com_object.h"
 
@@ -125,6 +126,17 @@ struct DialogDeferral {
 
 ICoreWebView2ScriptDialogOpeningEventArgs* make_dialog_args(std::wstring uri, int kind,
                                                             std::wstring message);
+
+// The player asks for the context menu, on a text field (`editable`) or elsewhere; the menu's
+// items by their names.
+struct ContextMenuArgs {
+    Header header;
+    bool editable;
+    std::vector<std::wstring> items;
+    BOOL handled = FALSE;
+};
+
+ICoreWebView2ContextMenuRequestedEventArgs* make_context_menu_args(bool editable);
 
 // A server at `uri` asks for Basic credentials.
 struct AuthenticationArgs {

@@ -330,6 +330,13 @@ WebView* make_web_view() {
             return self<WebView>(This)->authentications.remove(token,
                                                                "BasicAuthenticationRequested");
         };
+        v.add_ContextMenuRequested = [](V* This, ICoreWebView2ContextMenuRequestedEventHandler* h,
+                                        EventRegistrationToken* token) {
+            return self<WebView>(This)->context_menus.add(h, token);
+        };
+        v.remove_ContextMenuRequested = [](V* This, EventRegistrationToken token) {
+            return self<WebView>(This)->context_menus.remove(token, "ContextMenuRequested");
+        };
         v.PostWebMessageAsJson = [](V*, LPCWSTR json) {
             write(Record("post").number("frame", 0).text("json", json));
             return S_OK;
@@ -348,11 +355,11 @@ WebView* make_web_view() {
         return v;
     }();
     auto* view = new WebView();
-    view->header = {
-        &vtbl,
-        1,
-        {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4,
-         &IID_ICoreWebView2_10, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19}};
+    view->header = {&vtbl,
+                    1,
+                    {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3,
+                     &IID_ICoreWebView2_4, &IID_ICoreWebView2_10, &IID_ICoreWebView2_11,
+                     &IID_ICoreWebView2_18, &IID_ICoreWebView2_19}};
     return view;
 }
 

@@ -49,6 +49,7 @@ struct WebView {
     Handlers<ICoreWebView2PermissionRequestedEventHandler> permissions;
     Handlers<ICoreWebView2ScriptDialogOpeningEventHandler> dialogs;
     Handlers<ICoreWebView2BasicAuthenticationRequestedEventHandler> authentications;
+    Handlers<ICoreWebView2ContextMenuRequestedEventHandler> context_menus;
     std::map<int, ICoreWebView2Frame2*> frames;
 };
 
