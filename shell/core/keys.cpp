@@ -1,4 +1,5 @@
-// The window's own keys: F5 and Ctrl+R reload, Ctrl with +, - and 0 zoom the page.
+// The window's own keys: F5 and Ctrl+R reload, Alt+Left and the back keys and button go back one
+// page, Ctrl with +, - and 0 zoom the page.
 #include "shell/keys.h"
 
 #include <array>
@@ -30,10 +31,19 @@ WindowCommand with_ctrl(const KeyPress& press) {
 }  // namespace
 
 WindowCommand window_command_for(const KeyPress& press) {
-    if (press.alt || press.meta) return WindowCommand::None;
+    if (press.key == Key::BrowserBack) return WindowCommand::GoBack;
+    if (press.meta) return WindowCommand::None;
+    if (press.alt) {
+        const bool alone = !press.ctrl && !press.shift;
+        return alone && press.key == Key::Left ? WindowCommand::GoBack : WindowCommand::None;
+    }
     if (press.key == Key::F5) return WindowCommand::Reload;
     if (press.ctrl) return with_ctrl(press);
     return WindowCommand::None;
+}
+
+WindowCommand window_command_for(MouseButton button) {
+    return button == MouseButton::Back ? WindowCommand::GoBack : WindowCommand::None;
 }
 
 double zoom_after(WindowCommand command, double current) {

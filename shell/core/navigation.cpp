@@ -12,6 +12,7 @@ namespace {
 
 // A document of about:srcdoc exists only inside a frame.
 constexpr std::string_view SRCDOC = "about:srcdoc";
+constexpr std::string_view BLANK = "about:blank";
 
 std::string scheme_of(std::string_view target) {
     auto url = weburl::parse(target);
@@ -113,6 +114,9 @@ NavigationAnswer answer_without_request(const NavigationRequest& request,
         return may_be_shown_in_a_frame(request.target) ? NavigationAnswer::Load
                                                        : NavigationAnswer::Stop;
     }
+    if (request.frame == NavigationFrame::Main && is_blank_not_asked(request)) {
+        return NavigationAnswer::Stop;
+    }
     if (request.target == SRCDOC) {
         return request.frame == NavigationFrame::Main ? NavigationAnswer::Stop
                                                       : NavigationAnswer::LoadInFrame;
@@ -153,8 +157,13 @@ bool shown_without_request(std::string_view target) {
 
 PageRestore restore_after(ReplacedPage replaced, bool can_go_back) {
     if (can_go_back) return PageRestore::GoBack;
-    return replaced == ReplacedPage::SrcdocAtTop ? PageRestore::LoadWindowAddress
-                                                 : PageRestore::ShowFailure;
+    return replaced == ReplacedPage::RefusedRedirect ? PageRestore::ShowFailure
+                                                     : PageRestore::LoadWindowAddress;
+}
+
+bool is_blank_not_asked(const NavigationRequest& request) {
+    return request.target == BLANK && !request.main_origin.empty() &&
+           may_be_a_foreign_frames(request);
 }
 
 bool is_never_main_document(std::string_view address) {

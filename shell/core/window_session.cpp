@@ -37,6 +37,14 @@ bool frames_the_local_origin_from_elsewhere(const NavigationRequest& request,
            !is_local_origin_url(main_address);
 }
 
+// What follows a hidden progress sign when the page is put back (which may hide it again).
+Commands restored(Commands commands, const Commands& restore) {
+    for (const Command& c : restore) {
+        if (c.what != Do::HideProgressSign) commands.push_back(c);
+    }
+    return commands;
+}
+
 }  // namespace
 
 WindowSession::WindowSession(SessionSetup setup, std::function<Clock::time_point()> now)
@@ -60,6 +68,14 @@ Commands WindowSession::handle(const Fact& fact) {
         Commands operator()(const DialogAsked& f) { return session.dialog(f); }
         Commands operator()(const PageMessageArrived& f) { return session.message(f); }
         Commands operator()(const WindowExposureChanged& f) { return session.exposure(f); }
+        Commands operator()(const MouseButtonPressed& f) {
+            return session.window_command(window_command_for(f.button), 1.0);
+        }
+        Commands operator()(const ForeignFrameActed&) {
+            session.foreign_frame_acted_ = true;
+            return {};
+        }
+        Commands operator()(const NetworkChanged& f) { return session.network_changed(f); }
         Commands operator()(const PermissionRequested& f) { return session.permission(f); }
         // No page writes a file.
         Commands operator()(const DownloadAsked&) { return {command(Do::Deny)}; }
@@ -131,22 +147,41 @@ Commands WindowSession::response(const ResponseArrived& arrived) {
     }
     LoadFailure failure = recovery_.load_failed(LoadFailureKind::ServerError,
                                                 "HTTP " + std::to_string(arrived.status));
+    failure.cause = LoadFailureCause::ServerError;
+    failure.status = arrived.status;
     if (!arrived.refusable) return show_failure(failure, arrived.address);
     refused_ = std::move(failure);
     return {command(Do::StopAndKeep)};
 }
 
+// An engine may make about:blank the main frame's document without asking first: whether the
+// page before asked for it is known once it is there.
+bool WindowSession::blank_not_asked(const std::string& address) const {
+    NavigationRequest blank;
+    blank.kind = NavigationKind::WithoutRequest;
+    blank.frame = NavigationFrame::Main;
+    blank.target = address;
+    blank.main_origin = main_origin();
+    blank.foreign_frame_acted = foreign_frame_acted_;
+    return is_blank_not_asked(blank);
+}
+
 Commands WindowSession::committed(const MainFrameCommitted& commit) {
+    const bool put_back_blank = !commit.engine_error_page && blank_not_asked(commit.address);
     main_address_ = commit.address;
     approved_.clear();
+    foreign_frame_acted_ = false;
     Commands commands{command(Do::HideProgressSign)};
     if (commit.engine_error_page) return commands;
+    if (put_back_blank) {
+        return restored(std::move(commands),
+                        restore(ReplacedPage::BlankNotAsked, commit.can_go_back, commit.address));
+    }
     // No hook of an engine may see about:srcdoc made the main frame's document: it is put right
     // once the engine reports it.
     if (is_never_main_document(commit.address)) {
-        for (auto& c : restore(ReplacedPage::SrcdocAtTop, commit.can_go_back, commit.address))
-            commands.push_back(c);
-        return commands;
+        return restored(std::move(commands),
+                        restore(ReplacedPage::SrcdocAtTop, commit.can_go_back, commit.address));
     }
     // The game's colour covers the wait for the first page only; a page that sets no background
     // of its own is then shown on white, as in any browser.
@@ -160,6 +195,12 @@ Commands WindowSession::committed(const MainFrameCommitted& commit) {
 
 Commands WindowSession::restore(ReplacedPage replaced, bool can_go_back,
                                 const std::string& view_address) {
+    // A page that keeps asking for it: the failure page, for the window's own address (the
+    // replacing document's may be about:srcdoc, which would be put back again).
+    if (auto again = recovery_.page_replaced(now_())) {
+        if (!setup_.look.failure_page) return {};
+        return show_failure(*again, setup_.window_address);
+    }
     switch (restore_after(replaced, can_go_back)) {
         case PageRestore::GoBack:
             return {command(Do::GoBack)};
@@ -188,14 +229,16 @@ Commands WindowSession::load_failed(const LoadFailed& failed) {
         return show_failure(*refused, failed.address);
     }
     if (!failed.kind) return {command(Do::HideProgressSign)};
-    return show_failure(recovery_.load_failed(*failed.kind, failed.detail), failed.address);
+    LoadFailure failure = recovery_.load_failed(*failed.kind, failed.detail);
+    failure.cause = failed.cause;
+    return show_failure(failure, failed.address);
 }
 
 Commands WindowSession::show_failure(const LoadFailure& failure, const std::string& address) {
     Command page = with_address(Do::ShowFailurePage, address);
     page.markup = setup_.look.failure_page(failure);
     approved_.insert(address);
-    recovery_.failure_page_loading();
+    recovery_.failure_page_loading(failure);
     return {command(Do::HideProgressSign), page};
 }
 
@@ -224,21 +267,34 @@ Commands WindowSession::process_ended(const WebProcessEnded& ended) {
                         ended.view_address.empty() ? setup_.window_address : ended.view_address);
 }
 
-// The window's own keys come before the page's: reload and zoom as on the shipping platform.
+// The window's own keys and buttons come before the page's: reload, back and zoom as on the
+// shipping platform. A reload of a document not of the window's origin (about:blank, the failure
+// page) loads the window's own address.
 Commands WindowSession::key(const KeyPressed& pressed) {
-    const WindowCommand window_command = window_command_for(pressed.press);
-    switch (window_command) {
+    return window_command(window_command_for(pressed.press), pressed.zoom);
+}
+
+Commands WindowSession::window_command(WindowCommand chosen, double zoom) {
+    switch (chosen) {
         case WindowCommand::None:
             return {};
         case WindowCommand::Reload:
-            if (auto address = recovery_.reload_address()) return load(*address);
+            if (auto address = recovery_.reload_address(main_address_)) return load(*address);
             return {command(Do::Reload)};
+        case WindowCommand::GoBack:
+            return {command(Do::GoBack)};
         default: {
-            Command zoom = command(Do::SetZoom);
-            zoom.zoom = zoom_after(window_command, pressed.zoom);
-            return {zoom};
+            Command zoomed = command(Do::SetZoom);
+            zoomed.zoom = zoom_after(chosen, zoom);
+            return {zoomed};
         }
     }
+}
+
+// The failure page's next automatic retry comes at once when the network is back.
+Commands WindowSession::network_changed(const NetworkChanged& changed) {
+    if (auto address = recovery_.network_changed(changed.available)) return load(*address);
+    return {};
 }
 
 // No print: its dialog is modal, holds the page and keeps the window from closing. The page's

@@ -18,6 +18,24 @@ std::optional<LoadFailureKind> failure_kind(const GError* error) {
     return LoadFailureKind::Unreachable;
 }
 
+// The engine passes on the network library's errors with their own domains.
+LoadFailureCause failure_cause(const GError* error) {
+    if (!error) return LoadFailureCause::Other;
+    if (error->domain == G_RESOLVER_ERROR) return LoadFailureCause::NameNotResolved;
+    if (error->domain == G_TLS_ERROR) return LoadFailureCause::CertificateUntrusted;
+    if (error->domain != G_IO_ERROR) return LoadFailureCause::Other;
+    switch (error->code) {
+        case G_IO_ERROR_HOST_NOT_FOUND:
+            return LoadFailureCause::NameNotResolved;
+        case G_IO_ERROR_CONNECTION_REFUSED:
+            return LoadFailureCause::ConnectionRefused;
+        case G_IO_ERROR_TIMED_OUT:
+            return LoadFailureCause::TimedOut;
+        default:
+            return LoadFailureCause::Other;
+    }
+}
+
 CertificateProblems certificate_problems(GTlsCertificateFlags flags) {
     CertificateProblems problems;
     problems.unknown_authority = (flags & G_TLS_CERTIFICATE_UNKNOWN_CA) != 0;

@@ -15,6 +15,8 @@ namespace shell::gtk {
 // The failure a load reports; none where the client stopped or replaced the load itself (a
 // refused navigation or response, a new load, a download).
 std::optional<LoadFailureKind> failure_kind(const GError* error);
+// What the network library's error says went wrong, where it is one the client words itself.
+LoadFailureCause failure_cause(const GError* error);
 
 CertificateProblems certificate_problems(GTlsCertificateFlags flags);
 

@@ -81,6 +81,7 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
     g_signal_connect(view_, "print", G_CALLBACK(on_print), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
     prepare_view(view_);
     // WebKitGTK ends a web process that reports a file: address the UI process did not expect,
     // and a server can make it report one: a redirect of any frame to file:, which the engine
@@ -132,9 +133,14 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
 
     place(FrameExtents{});
     gtk_widget_show_all(window_);
+
+    network_ = g_network_monitor_get_default();
+    tell(NetworkChanged{g_network_monitor_get_network_available(network_) != FALSE});
+    g_signal_connect(network_, "network-changed", G_CALLBACK(on_network_changed), this);
 }
 
 WebWindow::~WebWindow() {
+    if (network_) g_signal_handlers_disconnect_by_data(network_, this);
     if (close_wait_) g_source_remove(close_wait_);
     requests_.reset();
     if (destroyed_) return;
@@ -456,6 +462,7 @@ gboolean WebWindow::on_load_failed(WebKitWebView* view, WebKitLoadEvent event, g
         return TRUE;  // never the engine's error page
     }
     failed.kind = failure_kind(error);
+    failed.cause = failure_cause(error);
     failed.detail = error ? error->message : "";
     return self->tell(failed).page_replaced;
 }
@@ -465,6 +472,7 @@ gboolean WebWindow::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*,
                                   GTlsCertificateFlags flags, gpointer data) {
     LoadFailed failed;
     failed.kind = LoadFailureKind::Insecure;
+    failed.cause = LoadFailureCause::CertificateUntrusted;
     failed.detail = untrusted_certificate_detail(certificate_problems(flags));
     failed.address = uri ? uri : "";
     return static_cast<WebWindow*>(data)->tell(failed).page_replaced;
@@ -591,6 +599,23 @@ void WebWindow::end_now() {
     if (!destroyed_) gtk_widget_destroy(window_);
 }
 
+// The mouse's back button: GDK numbers the side buttons after the wheel's.
+gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    constexpr guint BACK_BUTTON = 8;
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    auto* self = static_cast<WebWindow*>(data);
+    const Commands commands = self->session_.handle(
+        MouseButtonPressed{event->button == BACK_BUTTON ? MouseButton::Back : MouseButton::Other});
+    if (commands.empty()) return FALSE;  // the page's own click
+    self->carry_out(commands);
+    return TRUE;
+}
+
+void WebWindow::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    if (!self->destroyed_) self->tell(NetworkChanged{available != FALSE});
+}
+
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     self->destroyed_ = true;
@@ -606,6 +631,7 @@ gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, 
     if (!name) return FALSE;
     if (std::string_view(name) == protocol::FOREIGN_FRAME_ACTED_MESSAGE) {
         if (self->requests_) self->requests_->foreign_frame_acted();
+        self->tell(ForeignFrameActed{});
         return TRUE;
     }
     if (std::string_view(name) != protocol::PAGE_CALL_MESSAGE) return FALSE;

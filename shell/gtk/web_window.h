@@ -51,6 +51,8 @@ class WebWindow {
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer);
     static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
+    static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
+    static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                    gpointer);
@@ -94,9 +96,10 @@ class WebWindow {
     PageCallSink& page_calls_;
     WindowEvents events_;
     WindowSession session_;
-    GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
-    WebKitWebView* view_ = nullptr;  // owned by window_
-    GtkWidget* overlay_ = nullptr;   // owned by window_, holds view_ and the progress sign
+    GNetworkMonitor* network_ = nullptr;  // the process's own, never freed
+    GtkWidget* window_ = nullptr;         // owned by GTK's toplevel list until destroyed
+    WebKitWebView* view_ = nullptr;       // owned by window_
+    GtkWidget* overlay_ = nullptr;        // owned by window_, holds view_ and the progress sign
     std::optional<FrameExtents> placed_with_;
     bool placement_final_ = false;
     std::unique_ptr<FrameRequests> requests_;

@@ -82,6 +82,11 @@ Key key_of(guint keyval) {
         case GDK_KEY_0:
         case GDK_KEY_KP_0:
             return Key::Digit0;
+        case GDK_KEY_Left:
+        case GDK_KEY_KP_Left:
+            return Key::Left;
+        case GDK_KEY_Back:
+            return Key::BrowserBack;
         default:
             return Key::Other;
     }

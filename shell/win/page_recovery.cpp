@@ -65,6 +65,21 @@ std::string web_error_detail(COREWEBVIEW2_WEB_ERROR_STATUS status) {
     }
 }
 
+LoadFailureCause web_error_cause(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    switch (status) {
+        case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
+            return LoadFailureCause::NameNotResolved;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
+            return LoadFailureCause::ConnectionRefused;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
+            return LoadFailureCause::TimedOut;
+        default:
+            return failure_kind_of(status) == LoadFailureKind::Insecure
+                       ? LoadFailureCause::CertificateUntrusted
+                       : LoadFailureCause::Other;
+    }
+}
+
 // The page's own render process; those of frames, the GPU and helpers the runtime starts again.
 WebProcessEnded process_ended(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
                               COREWEBVIEW2_PROCESS_FAILED_REASON reason) {

@@ -20,6 +20,8 @@ namespace shell::win {
 // a login prompt).
 std::optional<LoadFailureKind> failure_kind_of(COREWEBVIEW2_WEB_ERROR_STATUS status);
 std::string web_error_detail(COREWEBVIEW2_WEB_ERROR_STATUS status);
+// The causes the client words itself, where the status is one of them.
+LoadFailureCause web_error_cause(COREWEBVIEW2_WEB_ERROR_STATUS status);
 // Which process ended, and why, as the session takes it.
 WebProcessEnded process_ended(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
                               COREWEBVIEW2_PROCESS_FAILED_REASON reason);

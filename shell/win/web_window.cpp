@@ -298,6 +298,7 @@ HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* contro
         return S_OK;
     }
     watch_keys();
+    watch_network();
     fit_view();
     // The window may be out of sight already; a new view is visible at the normal target.
     if (resting_) {
@@ -339,6 +340,12 @@ void WebWindow::watch_keys() {
                        ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
             if (window.window_key(args)) args->put_Handled(TRUE);
         })));
+}
+
+// The system's word on the network, where it has a network list manager; it ends with the window.
+void WebWindow::watch_network() {
+    network_ = NetworkWatch::start([this](bool available) { tell(NetworkChanged{available}); });
+    if (network_) tell(NetworkChanged{network_->available()});
 }
 
 bool WebWindow::window_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {

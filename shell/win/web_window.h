@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "com.h"
+#include "network_watch.h"
 #include "page_recovery.h"
 #include "shell/assets.h"
 #include "shell/context.h"
@@ -77,6 +78,7 @@ class WebWindow {
     HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
     HRESULT configure(ICoreWebView2* view);
     void watch_keys();
+    void watch_network();
     // A key the window carries out before the page gets it: true when it was one.
     bool window_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
     // Carries out the session's commands: true when they let the engine go on.
@@ -152,6 +154,7 @@ class WebWindow {
     bool resting_ = false;       // the session said the view rests, until it wakes
     std::string first_address_;  // what the session loads first, once the view exists
     MainNavigations navigations_;
+    std::unique_ptr<NetworkWatch> network_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> view_;
     std::string main_address_;         // the main frame's document, once one is loading

@@ -21,6 +21,7 @@ void WebWindow::watch_recovery(ICoreWebView2* view) {
                 if (success || !target) return;
                 LoadFailed failed;
                 failed.kind = failure_kind_of(status);
+                failed.cause = web_error_cause(status);
                 failed.detail = web_error_detail(status);
                 failed.address = *target;
                 window.tell(failed);

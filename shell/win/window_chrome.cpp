@@ -53,6 +53,10 @@ Key key_of(UINT virtual_key) {
         case '0':
         case VK_NUMPAD0:
             return Key::Digit0;
+        case VK_LEFT:
+            return Key::Left;
+        case VK_BROWSER_BACK:
+            return Key::BrowserBack;
         default:
             return Key::Other;
     }

@@ -68,6 +68,7 @@ enum class ReplacedPage {
     SrcdocAtTop,      // about:srcdoc became the main frame's document (it is only ever a frame's)
     RefusedRedirect,  // the engine refused a redirect of the main frame once it had replaced the
                       // page (with an empty document for the address that redirected)
+    BlankNotAsked,    // about:blank became the main frame's document without the page asking
 };
 
 // How the window gets a page of its own back.
@@ -80,6 +81,12 @@ enum class PageRestore {
 // Without a page before, a refused redirect gets the failure page: its address may be the
 // window's own, which would redirect again at once.
 PageRestore restore_after(ReplacedPage replaced, bool can_go_back);
+
+// Whether a top-level about:blank (`request`: its target, requester and main origin as the
+// engine tells) comes from somebody else than the main document: a requester of another origin,
+// or none known while a frame of another origin has had the player's act. Such a navigation is
+// refused where the engine asks first, and the page is put back where it did not ask.
+bool is_blank_not_asked(const NavigationRequest& request);
 
 // Whether the engine's address of a main-frame document names one that is never the window's
 // document: about:srcdoc, whatever its query or fragment.

@@ -74,6 +74,7 @@ struct MainFrameCommitted {
 // navigation or response, a newer load), which is no failure of the page.
 struct LoadFailed {
     std::optional<LoadFailureKind> kind;
+    LoadFailureCause cause = LoadFailureCause::Other;  // where the engine's reason is one of them
     std::string detail;
     std::string address;       // the address that failed, as the engine reports it
     std::string view_address;  // the address the view shows
@@ -98,6 +99,21 @@ struct WebProcessEnded {
 struct KeyPressed {
     KeyPress press;
     double zoom = 1.0;
+};
+
+// One of the mouse's buttons was pressed in the view, before the page sees it.
+struct MouseButtonPressed {
+    MouseButton button = MouseButton::Other;
+};
+
+// The player clicked or pressed a key in a frame of another origin than the main document's (or
+// in a frame inside one), as the engine tells: that frame may navigate the main frame from then
+// on, until the next main document.
+struct ForeignFrameActed {};
+
+// The system reports whether the network is available (also once when the window opens).
+struct NetworkChanged {
+    bool available = true;
 };
 
 // A permission asked without a prompt; `requester_origin`: the asking document's, empty where the
@@ -132,7 +148,8 @@ struct PageMessageArrived {
 
 using Fact = std::variant<WindowOpened, NavigationAsked, ResponseArrived, MainFrameCommitted,
                           LoadFailed, WebProcessEnded, KeyPressed, PermissionRequested, DialogAsked,
-                          DownloadAsked, PageMessageArrived, WindowExposureChanged>;
+                          DownloadAsked, PageMessageArrived, WindowExposureChanged,
+                          MouseButtonPressed, ForeignFrameActed, NetworkChanged>;
 
 // --- Commands: what the back end does, in this order.
 
@@ -197,6 +214,8 @@ class WindowSession {
     Commands load_failed(const LoadFailed& failed);
     Commands process_ended(const WebProcessEnded& ended);
     Commands key(const KeyPressed& pressed);
+    Commands window_command(WindowCommand command, double zoom);
+    Commands network_changed(const NetworkChanged& changed);
     Commands dialog(const DialogAsked& asked) const;
     Commands permission(const PermissionRequested& asked) const;
     Commands message(const PageMessageArrived& arrived) const;
@@ -205,6 +224,7 @@ class WindowSession {
     Commands load(const std::string& address);
     Commands show_failure(const LoadFailure& failure, const std::string& address);
     Commands restore(ReplacedPage replaced, bool can_go_back, const std::string& view_address);
+    bool blank_not_asked(const std::string& address) const;
 
     SessionSetup setup_;
     std::function<Clock::time_point()> now_;
@@ -214,6 +234,7 @@ class WindowSession {
     std::set<std::string> own_loads_;     // targets the window loads itself, until asked for
     std::optional<LoadFailure> refused_;  // a refused response, shown when its load reports it
     ViewVisibility visibility_;
+    bool foreign_frame_acted_ = false;  // since the main document was made
 };
 
 // The neutral detail of a web process that ended, by the platform's kind of it.

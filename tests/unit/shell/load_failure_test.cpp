@@ -31,7 +31,7 @@ TEST(LoadRecovery, RetriesWithAGrowingDelayUntilAPageIsShown) {
         delays.push_back(*recovery.load_failed(LoadFailureKind::Unreachable, "").retry_in_seconds);
     }
     EXPECT_EQ(delays, (std::vector<int>{2, 4, 8, 16, 30, 30, 30}));
-    recovery.failure_page_loading();
+    recovery.failure_page_loading(recovery.load_failed(LoadFailureKind::Unreachable, ""));
     EXPECT_EQ(recovery.committed(), Committed::FailurePage);  // the failure page is no page shown
     EXPECT_EQ(recovery.load_failed(LoadFailureKind::Unreachable, "").retry_in_seconds, 30);
     recovery.committed();
@@ -43,22 +43,87 @@ TEST(LoadRecovery, RetriesWithAGrowingDelayUntilAPageIsShown) {
 }
 
 TEST(LoadRecovery, KnowsWhenTheFailurePageIsShownAndWhatAReloadLoads) {
-    LoadRecovery recovery("https://jeu.example/launcher.php?client=native");
+    constexpr char GAME[] = "https://jeu.example/launcher.php?client=native";
+    constexpr char PAGE[] = "https://jeu.example/partie";
+    LoadRecovery recovery(GAME);
     EXPECT_FALSE(recovery.showing_failure());
-    EXPECT_FALSE(recovery.reload_address());
+    EXPECT_FALSE(recovery.reload_address(PAGE));
     // A failure before any page: the first page of the window's own comes after it.
-    recovery.failure_page_loading();
+    recovery.failure_page_loading(recovery.load_failed(LoadFailureKind::Unreachable, ""));
     EXPECT_TRUE(recovery.showing_failure());  // on its way already
-    EXPECT_EQ(recovery.reload_address(), "https://jeu.example/launcher.php?client=native");
+    EXPECT_EQ(recovery.reload_address(GAME), GAME);
     EXPECT_EQ(recovery.committed(), Committed::FailurePage);
     EXPECT_TRUE(recovery.showing_failure());
     EXPECT_EQ(recovery.committed(), Committed::FirstPage);
     EXPECT_FALSE(recovery.showing_failure());
-    EXPECT_FALSE(recovery.reload_address());
+    EXPECT_FALSE(recovery.reload_address(PAGE));
     EXPECT_EQ(recovery.committed(), Committed::Page);
-    recovery.failure_page_loading();
+    recovery.failure_page_loading(*recovery.crashed("crash", LoadRecovery::Clock::now()));
     EXPECT_EQ(recovery.committed(), Committed::FailurePage);
     EXPECT_EQ(recovery.committed(), Committed::Page);
+}
+
+TEST(LoadRecovery, AReloadOfADocumentOfAnotherOriginLoadsTheWindowsAddress) {
+    constexpr char GAME[] = "https://jeu.example/launcher.php?client=native";
+    LoadRecovery recovery(GAME);
+    struct Case {
+        const char* document;
+        bool game_again;
+    } const cases[] = {
+        {"https://jeu.example/api/etat.json", false},
+        {"https://jeu.example:443/x", false},
+        {"about:blank", true},
+        {"", true},
+        {"https://autre.example/", true},
+        {"https://jeu.example:8443/", true},
+        {"http://jeu.example/", true},
+        {"data:text/html,x", true},
+    };
+    for (const auto& c : cases) {
+        const auto address = recovery.reload_address(c.document);
+        EXPECT_EQ(address.value_or("(none)"), c.game_again ? GAME : "(none)") << c.document;
+    }
+}
+
+TEST(LoadRecovery, ThreeRestoresWithinAMinuteThenTheFailurePageWithItsButtonOnly) {
+    LoadRecovery recovery("https://jeu.example/");
+    auto t = LoadRecovery::Clock::time_point{} + 1000s;
+    EXPECT_FALSE(recovery.page_replaced(t));
+    EXPECT_FALSE(recovery.page_replaced(t + 10s));
+    EXPECT_FALSE(recovery.page_replaced(t + 20s));
+    const auto stopped = recovery.page_replaced(t + 30s);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->kind, LoadFailureKind::Replaced);
+    EXPECT_FALSE(stopped->retry_in_seconds);
+    EXPECT_EQ(stopped->retry_url, "https://jeu.example/");
+    // The button's load that is replaced again within the minute gets the page again at once.
+    EXPECT_TRUE(recovery.page_replaced(t + 40s));
+    // Further apart than a minute, a page may be put back any number of times.
+    LoadRecovery patient("https://jeu.example/");
+    for (int i = 0; i < 10; ++i, t += 21s) EXPECT_FALSE(patient.page_replaced(t)) << i;
+}
+
+TEST(LoadRecovery, TheNetworkBackRetriesAtOnceOnlyAFailurePageThatWaitsForItsRetry) {
+    constexpr char GAME[] = "https://jeu.example/";
+    LoadRecovery recovery(GAME);
+    EXPECT_FALSE(recovery.network_changed(true));
+    EXPECT_FALSE(recovery.network_changed(false));
+    EXPECT_FALSE(recovery.network_changed(true));  // no failure page: nothing to retry
+    recovery.failure_page_loading(recovery.load_failed(LoadFailureKind::Unreachable, ""));
+    recovery.committed();
+    EXPECT_FALSE(recovery.network_changed(true));  // was available already: no news
+    EXPECT_FALSE(recovery.network_changed(false));
+    EXPECT_EQ(recovery.network_changed(true), GAME);
+    EXPECT_FALSE(recovery.network_changed(true));
+    // A failure page retried on request only waits for the player.
+    recovery.failure_page_loading(*recovery.crashed("crash", LoadRecovery::Clock::now()));
+    recovery.committed();
+    EXPECT_FALSE(recovery.network_changed(false));
+    EXPECT_FALSE(recovery.network_changed(true));
+    // Nor does a page of the window's own.
+    recovery.committed();
+    EXPECT_FALSE(recovery.network_changed(false));
+    EXPECT_FALSE(recovery.network_changed(true));
 }
 
 TEST(LoadRecovery, ACrashIsRetriedOnRequestAndTheThirdWithinAMinuteEndsTheRun) {
@@ -99,8 +164,20 @@ TEST(WindowKeys, Table) {
         {"Super+0", {Key::Digit0, Key::Other, true, false, false, true}, WindowCommand::None},
         {"0 alone types", {Key::Digit0}, WindowCommand::None},
         {"Ctrl+other", {Key::Other, Key::Other, true}, WindowCommand::None},
+        {"Alt+Left", {Key::Left, Key::Left, false, false, true}, WindowCommand::GoBack},
+        {"Left alone moves the caret", {Key::Left, Key::Left}, WindowCommand::None},
+        {"Ctrl+Alt+Left is the desktop's",
+         {Key::Left, Key::Left, true, false, true},
+         WindowCommand::None},
+        {"Alt+Shift+Left", {Key::Left, Key::Left, false, true, true}, WindowCommand::None},
+        {"the keyboard's Back key", {Key::BrowserBack}, WindowCommand::GoBack},
     };
     for (const auto& c : cases) EXPECT_EQ(window_command_for(c.press), c.command) << c.name;
+}
+
+TEST(WindowKeys, TheMousesBackButtonGoesBack) {
+    EXPECT_EQ(window_command_for(MouseButton::Back), WindowCommand::GoBack);
+    EXPECT_EQ(window_command_for(MouseButton::Other), WindowCommand::None);
 }
 
 TEST(WindowKeys, ZoomFollowsTheStepsAndStopsAtTheEnds) {

@@ -240,12 +240,53 @@ TEST(RestoreAfter, ThePageBeforeElseTheWindowsAddressOrTheFailurePage) {
         bool can_go_back;
         PageRestore restore;
     };
-    for (const Case& c : {Case{ReplacedPage::SrcdocAtTop, true, PageRestore::GoBack},
-                          Case{ReplacedPage::SrcdocAtTop, false, PageRestore::LoadWindowAddress},
-                          Case{ReplacedPage::RefusedRedirect, true, PageRestore::GoBack},
-                          Case{ReplacedPage::RefusedRedirect, false, PageRestore::ShowFailure}}) {
+    for (const Case& c :
+         {Case{ReplacedPage::SrcdocAtTop, true, PageRestore::GoBack},
+          Case{ReplacedPage::SrcdocAtTop, false, PageRestore::LoadWindowAddress},
+          Case{ReplacedPage::RefusedRedirect, true, PageRestore::GoBack},
+          Case{ReplacedPage::RefusedRedirect, false, PageRestore::ShowFailure},
+          Case{ReplacedPage::BlankNotAsked, true, PageRestore::GoBack},
+          Case{ReplacedPage::BlankNotAsked, false, PageRestore::LoadWindowAddress}}) {
         EXPECT_EQ(restore_after(c.replaced, c.can_go_back), c.restore)
             << static_cast<int>(c.replaced) << " " << c.can_go_back;
+    }
+}
+
+TEST(BlankNotAsked, OnlyAboutBlankAtTheTopThatAnotherOriginMayHaveAskedFor) {
+    constexpr char GAME[] = "https://game.example";
+    struct Case {
+        const char* name;
+        const char* target;
+        const char* requester;
+        const char* main_origin;
+        bool foreign_frame_acted;
+        bool not_asked;
+    } const cases[] = {
+        {"no requester known, a foreign frame acted", "about:blank", "", GAME, true, true},
+        {"a requester of another origin", "about:blank", "https://cadre.example", GAME, false,
+         true},
+        {"an opaque requester", "about:blank", "null", GAME, false, true},
+        {"the game page's own", "about:blank", GAME, GAME, true, false},
+        {"no requester known, no act", "about:blank", "", GAME, false, false},
+        {"before the first document", "about:blank", "", "", true, false},
+        {"another about: address", "about:blank#x", "", GAME, true, false},
+        {"a page", "https://game.example/", "", GAME, true, false},
+    };
+    RecordingHandler recorder;
+    for (const auto& c : cases) {
+        NavigationRequest request;
+        request.kind = NavigationKind::WithoutRequest;
+        request.frame = NavigationFrame::Main;
+        request.target = c.target;
+        request.requester_origin = c.requester;
+        request.main_origin = c.main_origin;
+        request.foreign_frame_acted = c.foreign_frame_acted;
+        EXPECT_EQ(is_blank_not_asked(request), c.not_asked) << c.name;
+        // Where the engine asks first and names the frame, it is refused there.
+        if (c.not_asked) {
+            EXPECT_EQ(answer_navigation(request, recorder.handler()), NavigationAnswer::Stop)
+                << c.name;
+        }
     }
 }
 

@@ -75,10 +75,15 @@ std::string line(const Command& c) {
     return "?";
 }
 
-// The failure page as a line: kind, detail, retry delay.
+// The failure page as a line: kind, detail, retry delay, and the cause where one is known.
 std::string failure_markup(const LoadFailure& f) {
-    return std::to_string(static_cast<int>(f.kind)) + "/" + f.detail + "/" +
-           (f.retry_in_seconds ? std::to_string(*f.retry_in_seconds) + "s" : "button");
+    std::string line = std::to_string(static_cast<int>(f.kind)) + "/" + f.detail + "/" +
+                       (f.retry_in_seconds ? std::to_string(*f.retry_in_seconds) + "s" : "button");
+    if (f.cause != LoadFailureCause::Other) {
+        line +=
+            "/cause " + std::to_string(static_cast<int>(f.cause)) + " " + std::to_string(f.status);
+    }
+    return line;
 }
 
 struct Step {
@@ -318,12 +323,12 @@ TEST(WindowSession, AServerErrorThatShowsNothingGetsTheFailurePage) {
         // The engine waits for the answer: refused, and shown once its load reports the refusal.
         {ResponseArrived{GAME_PAGE, 503, 0}, {"stop"}},
         {failed(std::nullopt, "policy", GAME_PAGE),
-         {"no sign", "failure page https://jeu.example/partie: 2/HTTP 503/2s"}},
+         {"no sign", "failure page https://jeu.example/partie: 2/HTTP 503/2s/cause 5 503"}},
         {commit(GAME_PAGE), {"no sign"}},
         {main_request(WINDOW, "https://jeu.example"), {"go"}},
         // An engine that does not wait: the failure page replaces it at once.
         {ResponseArrived{WINDOW, 500, 0, false},
-         {"no sign", std::string("failure page ") + WINDOW + ": 2/HTTP 500/4s"}},
+         {"no sign", std::string("failure page ") + WINDOW + ": 2/HTTP 500/4s/cause 5 500"}},
         {commit(WINDOW), {"no sign"}},
         {main_request(GAME_PAGE, "https://jeu.example"), {"go"}},
         {ResponseArrived{GAME_PAGE, 500, 12}, {"go"}},  // a body: shown as the server sent it
@@ -366,9 +371,78 @@ TEST(WindowSession, PageReplacedBeforeAnyHookGetsAPageOfItsOwnBack) {
         {commit("about:srcdoc?x#y", false), {"no sign", std::string("load ") + WINDOW}},
         // The window's own load, though the document it leaves is of an opaque origin.
         {main_request(WINDOW, "null", true), {"go"}},
+    });
+    session.later(61s);  // three within a minute are put back; see below for more
+    session.run({
         {refused_redirect(true), {"no sign", "back"}},
         {refused_redirect(false),
          {"no sign", "failure page https://jeu.example/partie: 2/redirect refused/2s"}},
+    });
+}
+
+TEST(WindowSession, APageThatKeepsBeingReplacedGetsTheFailurePageOnRequestOnly) {
+    Session session;
+    session.run(first_page());
+    const std::string stopped = std::string("failure page ") + WINDOW + ": 4//button";
+    session.run({
+        {commit("about:srcdoc", true), {"no sign", "back"}},
+        {commit(WINDOW, true), {"no sign"}},
+        {refused_redirect(true), {"no sign", "back"}},
+        {commit(WINDOW, true), {"no sign"}},
+        {commit("about:srcdoc", true), {"no sign", "back"}},
+        {commit(WINDOW, true), {"no sign"}},
+    });
+    session.later(50s);
+    session.run({
+        {commit("about:srcdoc", true), {"no sign", stopped}},
+        {commit(WINDOW, true), {"no sign"}},
+        // No automatic retry: not even when the network comes back.
+        {NetworkChanged{false}, {}},
+        {NetworkChanged{true}, {}},
+        // The player's retry, replaced again within the minute: the failure page at once.
+        {main_request(WINDOW, "null"), {"go"}},
+        {commit(WINDOW, true), {"no sign"}},
+        {refused_redirect(true), {"no sign", stopped}},
+    });
+    session.later(61s);
+    session.run({{commit("about:srcdoc", true), {"no sign", "back"}}});
+}
+
+TEST(WindowSession, AnAboutBlankTheGamePageDidNotAskForPutsTheGamePageBack) {
+    Session session;
+    session.run(first_page());
+    session.run({
+        // The player clicked in a frame of another origin, which may now send the top anywhere.
+        {ForeignFrameActed{}, {}},
+        {commit("about:blank", true), {"no sign", "back"}},
+        {commit(WINDOW, true), {"no sign"}},
+        // The game page's own: shown, and F5 there loads the window's address.
+        {commit("about:blank", true), {"no sign"}},
+        {key(Key::F5), {std::string("load ") + WINDOW}},
+        {main_request(WINDOW), {"go"}},
+        {commit(WINDOW, true), {"no sign"}},
+        // Without a page before, the window's address.
+        {ForeignFrameActed{}, {}},
+        {commit("about:blank", false), {"no sign", std::string("load ") + WINDOW}},
+    });
+}
+
+TEST(WindowSession, TheNetworkBackRetriesAWaitingFailurePageAtOnce) {
+    Session session;
+    LoadFailed refused = failed(LoadFailureKind::Unreachable, "Connection refused", WINDOW);
+    refused.cause = LoadFailureCause::ConnectionRefused;
+    session.run({
+        {WindowOpened{},
+         {"background 16,32,48", "sign after 700 ms, 28 px", std::string("load ") + WINDOW}},
+        {NetworkChanged{false}, {}},
+        {main_request(WINDOW), {"go"}},
+        {refused,
+         {"no sign",
+          std::string("failure page ") + WINDOW + ": 0/Connection refused/2s/cause 2 0"}},
+        {commit(WINDOW), {"no sign"}},
+        {NetworkChanged{false}, {}},
+        {NetworkChanged{true}, {std::string("load ") + WINDOW}},
+        {NetworkChanged{true}, {}},
     });
 }
 
@@ -382,6 +456,20 @@ TEST(WindowSession, KeysReloadAndZoomBeforeThePageGetsThem) {
         {key(Key::Minus, true, 1.0), {"zoom 0.90"}},
         {key(Key::Digit0, true, 2.5), {"zoom 1.00"}},
         {key(Key::Other, true), {}},
+    });
+    KeyPressed alt_left = key(Key::Left);
+    alt_left.press.alt = true;
+    session.run({
+        {alt_left, {"back"}},
+        {key(Key::Left), {}},
+        {key(Key::BrowserBack), {"back"}},
+        {MouseButtonPressed{MouseButton::Back}, {"back"}},
+        {MouseButtonPressed{MouseButton::Other}, {}},
+        // A reload of a page of the window's origin reloads it; of another, loads the window's.
+        {commit("https://jeu.example/api/etat.json", true), {"no sign"}},
+        {key(Key::F5), {"reload"}},
+        {commit("https://autre.example/", true), {"no sign"}},
+        {key(Key::F5), {std::string("load ") + WINDOW}},
     });
 }
 

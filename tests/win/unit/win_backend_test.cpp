@@ -100,6 +100,8 @@ TEST(WindowKeys, VirtualKeysNameTheKeyOfEveryLayout) {
     EXPECT_EQ(key_of(VK_ADD), Key::Plus);
     EXPECT_EQ(key_of(VK_SUBTRACT), Key::Minus);
     EXPECT_EQ(key_of(VK_NUMPAD0), Key::Digit0);
+    EXPECT_EQ(key_of(VK_LEFT), Key::Left);
+    EXPECT_EQ(key_of(VK_BROWSER_BACK), Key::BrowserBack);
     EXPECT_EQ(key_of('1'), Key::Other);
     EXPECT_EQ(key_of(VK_F4), Key::Other);
 }

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <regex>
 
 #include "client_context.h"
 
@@ -30,13 +33,45 @@ TEST(FailurePage, EachFailureNamesTheGameInFrenchWithAWayBack) {
         EXPECT_NE(page.find("<svg class=\"emblem\" aria-hidden=\"true\" viewBox"),
                   std::string::npos);
         EXPECT_NE(page.find("<a class=\"retry\" id=\"retry\" href=\"https://ostrelia.tolva.fr/"
-                            "launcher.php?client=native\">Réessayer</a>"),
+                            "launcher.php?client=native\" autofocus>Réessayer</a>"),
                   std::string::npos);
         EXPECT_NE(page.find("CLIENT 0.2.1"), std::string::npos);
-        // Our own content only: no script, nothing loaded, nowhere to go but the game.
-        EXPECT_EQ(page.find("<script"), std::string::npos);
-        EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""),
+        // Read out by a screen reader as it shows: the headline is a heading inside the alert.
+        EXPECT_NE(page.find("<div role=\"alert\">\n<h2 class=\"headline\" id=\"message\">" +
+                            std::string(headline) + "</h2>"),
                   std::string::npos);
+        // Our own content only: nothing loaded, nowhere to go but the game, one script.
+        EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'unsafe-inline'; "
+                            "script-src 'sha256-"),
+                  std::string::npos);
+    }
+}
+
+std::string base64_sha256(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    unsigned char encoded[64] = {};
+    EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
+    return reinterpret_cast<const char*>(encoded);
+}
+
+// The policy allows the page's one script by its hash, and nothing else: no other inline script,
+// no handler attribute, no nonce, no source to load from.
+TEST(FailurePage, ItsOnlyScriptIsTheOneItsPolicyNamesByHash) {
+    for (const auto& retry : {std::optional<int>(8), std::optional<int>()}) {
+        const std::string page = page_for({LoadFailureKind::Unreachable, "x", URL, retry});
+        const std::regex script("<script>([^<]*)</script>");
+        const auto scripts = std::distance(std::sregex_iterator(page.begin(), page.end(), script),
+                                           std::sregex_iterator());
+        EXPECT_EQ(scripts, 1);
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(page, found, script));
+        EXPECT_NE(page.find("script-src 'sha256-" + base64_sha256(found[1].str()) + "'\""),
+                  std::string::npos);
+        EXPECT_EQ(page.find("nonce"), std::string::npos);
+        EXPECT_FALSE(std::regex_search(page, std::regex("\\son[a-z]+\\s*=")));
+        EXPECT_EQ(page.find("<script src"), std::string::npos);
     }
 }
 
@@ -45,7 +80,9 @@ TEST(FailurePage, TheAutomaticRetryIsARefreshToTheGameOnlyWhenScheduled) {
     EXPECT_NE(
         scheduled.find("<meta http-equiv=\"refresh\" content=\"8;url=" + std::string(URL) + "\">"),
         std::string::npos);
-    EXPECT_NE(scheduled.find("Nouvel essai automatique dans 8 s."), std::string::npos);
+    // The script counts down the number; without it the page still says when the retry comes.
+    EXPECT_NE(scheduled.find("Nouvel essai automatique dans <span id=\"countdown\">8</span> s."),
+              std::string::npos);
     const std::string on_request = page_for({LoadFailureKind::Crashed, "", URL, std::nullopt});
     EXPECT_EQ(on_request.find("refresh"), std::string::npos);
     EXPECT_EQ(on_request.find("Nouvel essai"), std::string::npos);
@@ -56,12 +93,53 @@ TEST(FailurePage, EngineTextAndAddressesAreNeverMarkup) {
         page_for({LoadFailureKind::Unreachable, "<b onclick=x>\"Could\" not & 'so'</b>",
                   "https://a.example/?q=\"><script>", 2});
     EXPECT_EQ(page.find("<b onclick"), std::string::npos);
-    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<script>\""), std::string::npos);
     EXPECT_NE(page.find("Détail technique : &lt;b onclick=x&gt;&quot;Could&quot; not &amp; "
                         "&#39;so&#39;&lt;/b&gt;"),
               std::string::npos);
     EXPECT_NE(page.find("href=\"https://a.example/?q=&quot;&gt;&lt;script&gt;\""),
               std::string::npos);
+}
+
+TEST(FailurePage, WhatTheClientKnowsInFrenchAndTheEnginesTextSmallerBelow) {
+    using shell::LoadFailureCause;
+    struct Case {
+        LoadFailureKind kind;
+        LoadFailureCause cause;
+        int status;
+        const char* french;
+    } const cases[] = {
+        {LoadFailureKind::Unreachable, LoadFailureCause::NameNotResolved, 0,
+         "Le nom du serveur est introuvable."},
+        {LoadFailureKind::Unreachable, LoadFailureCause::ConnectionRefused, 0,
+         "Le serveur a refusé la connexion."},
+        {LoadFailureKind::Unreachable, LoadFailureCause::TimedOut, 0,
+         "Le serveur n'a pas répondu à temps."},
+        {LoadFailureKind::Insecure, LoadFailureCause::CertificateUntrusted, 0,
+         "Le certificat du serveur n'est pas reconnu comme fiable."},
+        {LoadFailureKind::ServerError, LoadFailureCause::ServerError, 502,
+         "Le serveur a répondu par l'erreur 502, sans page."},
+    };
+    for (const auto& c : cases) {
+        const std::string page = page_for({c.kind, "engine words", URL, 2, c.cause, c.status});
+        EXPECT_NE(page.find("<p class=\"detail\">" + std::string(c.french) +
+                            "</p>\n<p class=\"engine\">Détail technique : engine words</p>"),
+                  std::string::npos)
+            << page;
+    }
+    // Unknown to the client: the engine's text alone.
+    const std::string other = page_for({LoadFailureKind::Unreachable, "engine words", URL, 2});
+    EXPECT_EQ(other.find("class=\"detail\""), std::string::npos);
+    EXPECT_NE(other.find("<p class=\"engine\">Détail technique : engine words</p>"),
+              std::string::npos);
+}
+
+TEST(FailurePage, APageThatKeepsLeavingTheWindowIsRetriedOnRequestOnly) {
+    const std::string page = page_for({LoadFailureKind::Replaced, "", URL, std::nullopt});
+    EXPECT_NE(page.find("La page du jeu a quitté la fenêtre plusieurs fois de suite."),
+              std::string::npos);
+    EXPECT_EQ(page.find("refresh"), std::string::npos);
+    EXPECT_NE(page.find("Réessayer</a>"), std::string::npos);
 }
 
 TEST(FailurePage, TheDetailIsOneShortLine) {
