@@ -1,10 +1,12 @@
 """When the game cannot be shown: the client's French failure page in the game window, its
-automatic retry and "Réessayer", the web process that crashes, and the first load of a slow
-server. What the page shows is read from screenshots (kept as artifacts); what it asks of the
-server, from the server's log."""
+automatic retry, its countdown and "Réessayer", the network coming back, a page that keeps
+leaving the window, the web process that crashes, and the first load of a slow server. What the
+page shows is read from screenshots (kept as artifacts); what it asks of the server, from the
+server's log."""
 
 import os
 import signal
+import subprocess
 import sys
 import time
 
@@ -12,14 +14,17 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import harness  # noqa: E402
 from harness import certs, hosts, pages, proc, server  # noqa: E402
+from harness.case import is_dark_blue  # noqa: E402
 
 GAME_PAGE = pages.page(body="<h1>Ostrelia</h1>", onload_script="report({name: 'game'});")
 WHITE = (255, 255, 255)
 
 
-def is_dark_blue(colour):
-    r, g, b = colour
-    return r < 60 and g < 90 and 30 < b < 140 and b > r
+def differing_pixels(first, second):
+    """How many pixels two screenshots of the same size differ in (ImageMagick's compare)."""
+    done = subprocess.run(["compare", "-metric", "AE", first, second, "null:"],
+                          capture_output=True, text=True)
+    return int(float(done.stderr.split()[0]))
 
 
 class FailurePage(harness.E2ETestCase):
@@ -30,26 +35,73 @@ class FailurePage(harness.E2ETestCase):
         self.assertEqual(len(windows), 1, self.output_of(client))
         return shown, client, windows[0]
 
-    def look(self, shown, window, name):
-        """A screenshot of the window, and the colour of its corner and of its middle."""
-        path = self.screenshot(shown, name, window)
-        geometry = shown.geometry(window)
-        return (shown.colour_at(path, 20, 20),
-                shown.colour_at(path, geometry.width // 2, geometry.height // 2))
-
-    def wait_failure_page(self, shown, window, client, name, timeout=30):
-        """Waits until the window shows the failure page's dark card (not a white page)."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            corner, middle = self.look(shown, window, name)
-            if is_dark_blue(corner) and middle != corner:
-                return
-            time.sleep(0.5)
-        self.fail(f"{name}: no failure page; corner {corner}, middle {middle}"
-                  + self.output_of(client))
-
     def game_requests(self):
         return self.server.requests(host=hosts.GAME_HOST, path="/launcher.php?client=native")
+
+    def wait_game_requests(self, count, client, timeout=40):
+        found = self.server.wait_for_requests(count, timeout, host=hosts.GAME_HOST,
+                                              path="/launcher.php?client=native")
+        self.assertGreaterEqual(len(found), count, self.output_of(client))
+
+    def serve_dropped_then_game(self, dropped):
+        """The game URL closes `dropped` connections without a word, then serves the game."""
+        answers = []
+
+        def game(request):
+            answers.append(request)
+            if len(answers) <= dropped:
+                return server.Response(drop=True)
+            return server.Response(body=GAME_PAGE)
+
+        self.serve_game(game)
+
+    def test_the_count_moves(self):
+        # Three failures in a row: the page then waits 8 s for its next try, and says so.
+        self.serve_dropped_then_game(3)
+        shown, client, window = self.start_game()
+        self.wait_game_requests(3, client)
+        first = self.wait_failure_page(shown, window, client, "failure-countdown-first")
+        later = self.wait_failure_page(shown, window, client, "failure-countdown-later")
+        deadline = time.monotonic() + 5
+        while differing_pixels(first, later) == 0 and time.monotonic() < deadline:
+            later = self.wait_failure_page(shown, window, client, "failure-countdown-later")
+        self.assertEqual(len(self.game_requests()), 3, "the page was loaded again meanwhile")
+        self.assertGreater(differing_pixels(first, later), 0, "the count stands still")
+        self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=20),
+                             self.output_of(client))
+
+    def test_the_network_back_retries_at_once(self):
+        # Four failures in a row (2 + 4 + 8 s of waits): the page then waits 16 s.
+        self.serve_dropped_then_game(4)
+        shown, client, window = self.start_game()
+        self.wait_game_requests(4, client)
+        self.wait_failure_page(shown, window, client, "failure-before-the-network")
+        # A default route is the network the system reports as available.
+        subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+        self.addCleanup(subprocess.run, ["ip", "route", "del", "default", "dev", "lo"])
+        self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=10),
+                             "no retry at once" + self.output_of(client))
+
+    def test_a_page_that_keeps_leaving_the_window_is_retried_on_request_only(self):
+        # The game page sends the window where the engine refuses to stay, at every load: it is
+        # put back three times, then the failure page shows with its button only.
+        page = pages.page(onload_script="report({name: 'game'});"
+                                        "setTimeout(function () { location.href = '/vers-donnees';"
+                                        " }, 200);")
+        self.server.route((hosts.GAME_HOST, "/vers-donnees"),
+                          server.redirect("data:text/html,<p>remplace</p>"))
+        self.serve_game(server.Response(body=page, headers={"Cache-Control": "no-store"}))
+        shown, client, window = self.start_game()
+        self.wait_game_requests(4, client)
+        self.wait_failure_page(shown, window, client, "failure-page-replaced")
+        self.settle(5)  # longer than the first automatic retry would wait
+        self.assertEqual(len(self.game_requests()), 4, "the page was loaded again by itself")
+        # The player's retry loads it once more, and the failure page comes back at once.
+        shown.key(window, "Return")
+        self.wait_game_requests(5, client)
+        self.wait_failure_page(shown, window, client, "failure-page-replaced-again")
+        self.settle(3)
+        self.assertEqual(len(self.game_requests()), 5)
 
     def test_server_away_then_back(self):
         self.serve_game(GAME_PAGE)
@@ -168,8 +220,8 @@ class FailurePage(harness.E2ETestCase):
         self.crash_web_process(client)
         self.wait_failure_page(shown, window, client, "failure-crashed")
         self.assertTrue(client.running(), self.output_of(client))
-        # "Réessayer" (the page's only link, reached with the keyboard) opens the game again.
-        shown.key(window, "Tab", "Return")
+        # "Réessayer" (focused, the page's only link) opens the game again.
+        shown.key(window, "Return")
         self.assertEqual(len(self.server.wait_for_reports(2, name="game", timeout=20)), 2,
                          self.output_of(client))
         # A crash that repeats at once (a third within a minute) ends the run.
@@ -223,6 +275,44 @@ class WindowKeys(harness.E2ETestCase):
             size = self.server.wait_for_report(name="size", timeout=10)
             self.assertIsNotNone(size, key)
             self.assertLessEqual(abs(int(size["w"]) - width / zoom), 2, key)
+
+    def test_back_keys_and_a_reload_of_a_document_elsewhere_bring_the_game_back(self):
+        # The game page sends the window to a page of its host the player did not choose, twice,
+        # then to about:blank; Alt+Left, the mouse's back button and F5 each bring it back.
+        script = ("var visit = Number(sessionStorage.getItem('visits') || 0);"
+                  "sessionStorage.setItem('visits', visit + 1);"
+                  "report({name: 'game', visit: visit});"
+                  "setTimeout(function () { if (visit < 2) location.href = '/etat.json';"
+                  " else if (visit === 2) location.href = 'about:blank'; }, 300);")
+        self.serve_game(server.Response(
+            body=pages.page(body='<div style="position:fixed;inset:0;background:#c03"></div>',
+                            onload_script=script),
+            headers={"Cache-Control": "no-store"}))
+        self.server.route((hosts.GAME_HOST, "/etat.json"),
+                          server.Response(body='{"etat": 1}', content_type="application/json"))
+        shown = self.display()
+        client = self.start_client(shown)
+        window = shown.wait_window(pid=client.pid)[0]
+        json_page = dict(host=hosts.GAME_HOST, path="/etat.json")
+        for count, go_back in ((1, lambda: shown.key(window, "alt+Left")),
+                               (2, lambda: shown.click(window, 300, 300, button=8))):
+            self.assertEqual(len(self.server.wait_for_requests(count, **json_page)), count,
+                             self.output_of(client))
+            self.settle(1)  # the page of the game host is shown
+            go_back()
+            self.assertEqual(len(self.server.wait_for_reports(count + 1, name="game")),
+                             count + 1, self.output_of(client))
+        # about:blank, the game page's own: white, and F5 loads the game URL.
+        deadline = time.monotonic() + 20
+        while True:
+            path = self.screenshot(shown, "blank-asked-by-the-game", window)
+            if shown.colour_at(path, 300, 300) == WHITE or time.monotonic() > deadline:
+                break
+            time.sleep(0.3)
+        self.assertEqual(shown.colour_at(path, 300, 300), WHITE, self.output_of(client))
+        shown.key(window, "F5")
+        self.assertEqual(len(self.server.wait_for_reports(4, name="game")), 4,
+                         self.output_of(client))
 
 
 if __name__ == "__main__":

@@ -183,7 +183,7 @@ class HostilePages(harness.E2ETestCase):
             os.kill(pid, signal.SIGKILL)
         proc.wait_gone(crashed, 10)
         self.settle(2)
-        self.shown.key(window, "Tab", "Return")  # "Réessayer" on the failure page
+        self.shown.key(window, "Return")  # "Réessayer", focused on the failure page
         self.assertEqual(len(self.server.wait_for_reports(2, name="stayed", timeout=30)), 2,
                          self.output_of(self.client))
         self.assertTrue(self.client.running(), self.output_of(self.client))
@@ -318,7 +318,8 @@ class HostilePages(harness.E2ETestCase):
 
     def test_about_srcdoc_never_stays_the_window_document(self):
         # The engine makes the document before any hook, so the game page comes back: one way a
-        # script asks for it per load of the game page, then a frame's own srcdoc still loads.
+        # script asks for it per load of the game page. The fourth time within a minute the
+        # failure page stands in, retried on request only; then a frame's own srcdoc still loads.
         attempts = ["location.href = 'about:srcdoc';", "location.replace('about:srcdoc');",
                     "window.open('about:srcdoc', '_self');",
                     "var a = document.createElement('a'); a.href = 'about:srcdoc';"
@@ -334,13 +335,32 @@ class HostilePages(harness.E2ETestCase):
                   "  f.contentDocument.getElementById('p').textContent}); };"
                   " document.body.appendChild(f); }")
         self.run_game(stays_page(script))
+        launcher = dict(host=GAME_HOST, bare_path="/launcher.php")
+        self.assertEqual(len(self.server.wait_for_requests(len(attempts), **launcher)),
+                         len(attempts))
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        self.wait_failure_page(self.shown, window, self.client, "srcdoc-fourth-time")
+        self.shown.key(window, "Return")
         self.assertEqual(self.report("srcdoc-frame")["text"], "dedans")
         self.assert_stayed()
-        self.assertEqual(len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")),
-                         len(attempts) + 1, "the game page came back after each attempt")
+        self.assertEqual(len(self.server.requests(**launcher)), len(attempts) + 1,
+                         "the game page came back after each attempt")
 
     def test_a_frame_cannot_leave_about_srcdoc_as_the_window_document(self):
         frame_script = button_frame("report({name: 'clicked'}); top.location = 'about:srcdoc';")
+        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True),
+                                 after_ms=6000),
+                      [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
+        self.report("frame-ready", host=FRAME_HOST)
+        self.click_the_frame()
+        self.report("clicked", host=FRAME_HOST)
+        self.assert_stayed()
+        self.assertEqual(len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")), 2,
+                         "the game page came back once")
+
+    def test_a_frame_of_another_origin_cannot_leave_the_window_blank(self):
+        # about:blank is allowed at the top, but only the game page may ask for it.
+        frame_script = button_frame("report({name: 'clicked'}); top.location = 'about:blank';")
         self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True),
                                  after_ms=6000),
                       [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])

@@ -94,6 +94,12 @@ def base_env(profile, shown_on=None):
     return env
 
 
+def is_dark_blue(colour):
+    """The game's dark blue, as the failure page and the wait for the first page show it."""
+    r, g, b = colour
+    return r < 60 and g < 90 and 30 < b < 140 and b > r
+
+
 class E2ETestCase(unittest.TestCase):
     needs_client = True
 
@@ -177,6 +183,22 @@ class E2ETestCase(unittest.TestCase):
         (they share it; e.g. WebKitWebProcess finds no accessibility bus in the sandbox)."""
         return [line for line in program.stderr().splitlines()
                 if line.strip() and not re.match(r"^\*\* \(WebKit\w+Process:\d+\)", line)]
+
+    def wait_failure_page(self, shown_on, window, program, name, timeout=30):
+        """Waits until `window` shows the client's failure page (its dark blue with the card in
+        the middle, not a white or blank page); the last screenshot is kept as `name`."""
+        deadline = time.monotonic() + timeout
+        while True:
+            path = self.screenshot(shown_on, name, window)
+            geometry = shown_on.geometry(window)
+            corner = shown_on.colour_at(path, 20, 20)
+            middle = shown_on.colour_at(path, geometry.width // 2, geometry.height // 2)
+            if is_dark_blue(corner) and middle != corner:
+                return path
+            if time.monotonic() >= deadline:
+                self.fail(f"{name}: no failure page; corner {corner}, middle {middle}"
+                          + self.output_of(program))
+            time.sleep(0.5)
 
     def settle(self, seconds):
         time.sleep(seconds)

@@ -258,10 +258,17 @@ class TestServer:
 
     def wait_for_reports(self, count, timeout=20, match=None, **where):
         """At least `count` reports matching `where` (fewer if the time runs out)."""
+        return self._wait_for_count(self._reports, count, timeout, where, match)
+
+    def wait_for_requests(self, count, timeout=20, match=None, **where):
+        """At least `count` requests matching `where` (fewer if the time runs out)."""
+        return self._wait_for_count(self._requests, count, timeout, where, match)
+
+    def _wait_for_count(self, items, count, timeout, where, match):
         deadline = time.monotonic() + timeout
         with self._lock:
             while True:
-                found = [r for r in self._reports if _matches(r, where, match)]
+                found = [r for r in items if _matches(r, where, match)]
                 left = deadline - time.monotonic()
                 if len(found) >= count or left <= 0:
                     return found

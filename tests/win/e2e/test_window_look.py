@@ -2,8 +2,11 @@
 navigation, the French failure page (put in the view with NavigateToString) in place of a page
 that fails, its retries, the crashed page's process, and the window's own keys (reload, zoom)."""
 
+import base64
+import hashlib
 import json
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -14,7 +17,7 @@ GAME_URL = winharness.harness.GAME_URL
 GAME_COLOUR = {"a": 255, "r": 0x03, "g": 0x1D, "b": 0x37}
 WHITE = {"a": 255, "r": 255, "g": 255, "b": 255}
 # COREWEBVIEW2_WEB_ERROR_STATUS and _PROCESS_FAILED_KIND, _REASON values.
-CERTIFICATE_IS_INVALID, SERVER_UNREACHABLE, OPERATION_CANCELED = 5, 6, 14
+CERTIFICATE_IS_INVALID, SERVER_UNREACHABLE, HOST_NAME_NOT_RESOLVED, OPERATION_CANCELED = 5, 6, 13, 14
 RENDER_PROCESS_EXITED, CRASHED = 1, 3
 VK_F5, VK_R, VK_0, VK_ADD, VK_OEM_PLUS, VK_OEM_MINUS = 0x74, 0x52, 0x30, 0x6B, 0xBB, 0xBD
 
@@ -101,13 +104,17 @@ class WindowLook(winharness.WineCase):
     def test_failed_pages_show_the_french_failure_page_and_retry_the_game(self):
         standin, client = self.launch("error", str(SERVER_UNREACHABLE))
         markup = self.failure_page(standin, client, 1)
-        for text in ('<html lang="fr">', UNREACHABLE, ">Réessayer</a>",
-                     f'id="retry" href="{GAME_URL}"',
+        for text in ('<html lang="fr">', UNREACHABLE, " autofocus>Réessayer</a>",
+                     f'id="retry" href="{GAME_URL}"', '<div role="alert">',
                      f'<meta http-equiv="refresh" content="2;url={GAME_URL}">',
-                     "Nouvel essai automatique dans 2 s.",
+                     'Nouvel essai automatique dans <span id="countdown">2</span> s.',
                      "Détail technique : server unreachable"):
             self.assertIn(text, markup)
-        self.assertNotIn("<script", markup)
+        # One script, the countdown's, allowed by its hash in the page's own policy.
+        scripts = re.findall(r"<script>([^<]*)</script>", markup)
+        self.assertEqual(len(scripts), 1, markup)
+        digest = base64.b64encode(hashlib.sha256(scripts[0].encode()).digest()).decode()
+        self.assertIn(f"script-src 'sha256-{digest}'", markup)
         # The failure page speaks for no address: even named as the game's, its document's
         # call is refused (from the game page, this call would end the client).
         call = {"cmd": "plugin:process|exit", "args": {"code": 0}}
@@ -120,17 +127,22 @@ class WindowLook(winharness.WineCase):
 
         # Each failure in a row waits longer; an answer with a body is shown as sent; a server
         # error without one is a failure too; a page of the game's own starts the delays anew.
+        # The causes the client knows are said in French above the engine's words.
         cases = (
-            (("error", str(SERVER_UNREACHABLE)), UNREACHABLE, "4;url="),
-            (("error", str(CERTIFICATE_IS_INVALID)), INSECURE, "8;url="),
-            (("http", "500", "0"), SERVER_ERROR, "16;url="),
-            (("http", "503", "12"), None, None),
-            (("http", "502", "0"), SERVER_ERROR, "2;url="),
-            (("error", str(OPERATION_CANCELED)), None, None),
-            (("ok",), None, None),
+            (("error", str(HOST_NAME_NOT_RESOLVED)), UNREACHABLE, "4;url=",
+             "Le nom du serveur est introuvable."),
+            (("error", str(CERTIFICATE_IS_INVALID)), INSECURE, "8;url=",
+             "Le certificat du serveur n'est pas reconnu comme fiable."),
+            (("http", "500", "0"), SERVER_ERROR, "16;url=",
+             "Le serveur a répondu par l'erreur 500, sans page."),
+            (("http", "503", "12"), None, None, None),
+            (("http", "502", "0"), SERVER_ERROR, "2;url=",
+             "Le serveur a répondu par l'erreur 502, sans page."),
+            (("error", str(OPERATION_CANCELED)), None, None, None),
+            (("ok",), None, None, None),
         )
         shown = 1
-        for answer, headline, refresh in cases:
+        for answer, headline, refresh, cause in cases:
             with self.subTest(answer=answer):
                 self.retry(standin, *answer)
                 pages = standin.records("navigate-to-string")
@@ -141,6 +153,7 @@ class WindowLook(winharness.WineCase):
                 markup = self.failure_page(standin, client, shown)
                 self.assertIn(headline, markup)
                 self.assertIn(f'content="{refresh}{GAME_URL}"', markup)
+                self.assertIn(f'<p class="detail">{cause}</p>', markup)
         self.assertIn("Détail technique : HTTP 500", standin.records("navigate-to-string")[3]
                       ["markup"])
         self.assertTrue(client.running(), self.output_of(client))
@@ -208,6 +221,23 @@ class WindowLook(winharness.WineCase):
         self.assertEqual(len(standin.records("reload")), 3)
         self.assertIsNotNone(standin.wait_for("content-loading", uri=GAME_URL, count=5))
         self.assertTrue(client.running(), self.output_of(client))
+
+    def test_a_reload_of_a_document_not_of_the_game_host_loads_the_game(self):
+        standin, client = self.launch()
+        self.assertIsNotNone(standin.wait_for("content-loading", uri=GAME_URL))
+        # The game page's own about:blank is shown; F5 there brings the game back.
+        standin.send("navigate", "about:blank")
+        self.assertIsNotNone(standin.wait_for("content-loading", uri="about:blank"),
+                             self.output_of(client))
+        navigations = len(standin.records("navigate"))
+        self.assertTrue(self.key(standin, hex(VK_F5)))
+        self.assertIsNotNone(standin.wait_for("navigate", uri=GAME_URL, count=navigations + 1),
+                             self.output_of(client))
+        self.assertIsNotNone(standin.wait_for("content-loading", uri=GAME_URL, count=2))
+        self.assertEqual(standin.records("reload"), [])
+        # A page of the game host reloads as itself.
+        self.assertTrue(self.key(standin, hex(VK_F5)))
+        self.assertIsNotNone(standin.wait_for("reload"), self.output_of(client))
 
 
 if __name__ == "__main__":

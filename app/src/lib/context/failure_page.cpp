@@ -123,15 +123,15 @@ main{position:relative;z-index:1;width:min(460px,calc(100vw - 40px));padding:38p
 .emblem{display:block;width:88px;height:88px;margin:0 auto 20px;border-radius:24px;box-shadow:0 18px 45px rgba(0,0,0,.3);transform:rotate(-3deg)}
 .eyebrow{margin:0 0 9px;color:#9ec9f5;font-size:11px;font-weight:800;letter-spacing:.18em;text-transform:uppercase}
 h1{margin:0 0 22px;font-family:Georgia,"Times New Roman",serif;font-size:clamp(30px,7vw,42px);font-weight:600;letter-spacing:-.035em}
-.headline{display:flex;align-items:center;justify-content:center;gap:10px;margin:0 0 10px;color:#dbeafe;font-size:15px;font-weight:700;line-height:1.35;text-wrap:balance}
-.headline::before{content:"!";flex:none;display:grid;place-items:center;width:20px;height:20px;border-radius:50%;background:#ef4135;color:#fff;font-weight:900}
-.explanation{margin:0 0 6px;color:rgba(255,255,255,.72);font-size:13px;line-height:1.5}
+.headline{margin:0 0 10px;color:#dbeafe;font-size:15px;font-weight:700;line-height:1.4;text-wrap:balance}
+.headline::before{content:"!";display:inline-grid;place-items:center;width:20px;height:20px;margin-right:9px;border-radius:50%;background:#ef4135;color:#fff;font-weight:900;vertical-align:-4px}
+.explanation{margin:0 0 6px;color:rgba(255,255,255,.72);font-size:13px;line-height:1.5;text-wrap:balance}
 .next{margin:8px 0 0;color:rgba(255,255,255,.55);font-size:12px}
 a.retry{display:block;margin-top:18px;padding:13px 18px;border:1px solid rgba(255,255,255,.22);border-radius:13px;color:#fff;background:rgba(255,255,255,.1);font-weight:750;text-decoration:none}
 a.retry:hover,a.retry:focus{background:rgba(255,255,255,.17)}
 a.retry:focus{outline:2px solid #9ec9f5;outline-offset:3px}
-.detail{margin:18px 0 0;color:rgba(255,255,255,.62);font-size:12px}
-.engine{margin:4px 0 0;color:rgba(255,255,255,.36);font-size:10px;overflow-wrap:anywhere}
+.detail{margin:18px 0 0;color:rgba(255,255,255,.62);font-size:12px;text-wrap:balance}
+.engine{margin:4px 0 0;color:rgba(255,255,255,.36);font-size:10px;overflow-wrap:anywhere;text-wrap:balance}
 .version{position:fixed;z-index:1;right:16px;bottom:13px;color:rgba(255,255,255,.36);font-size:10px;letter-spacing:.08em}
 )";
 
