@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "environment_options.h"
+#include "network_watch.h"
 #include "page_recovery.h"
 #include "wide.h"
 #include "window_chrome.h"
@@ -82,6 +83,33 @@ TEST(WebErrorStatus, OnlyFailuresOfTheConnectionShowTheFailurePage) {
         {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(failure_kind_of(c.status), c.kind) << c.status;
+}
+
+TEST(WebErrorStatus, TheCausesTheClientWordsItself) {
+    struct Case {
+        COREWEBVIEW2_WEB_ERROR_STATUS status;
+        LoadFailureCause cause;
+    } const cases[] = {
+        {COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, LoadFailureCause::NameNotResolved},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, LoadFailureCause::ConnectionRefused},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, LoadFailureCause::TimedOut},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, LoadFailureCause::CertificateUntrusted},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID,
+         LoadFailureCause::CertificateUntrusted},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, LoadFailureCause::Other},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, LoadFailureCause::Other},
+    };
+    for (const auto& c : cases) EXPECT_EQ(web_error_cause(c.status), c.cause) << c.status;
+}
+
+TEST(NetworkWatch, SomeNetworkBeyondThisComputerIsAvailable) {
+    EXPECT_FALSE(network_available(NLM_CONNECTIVITY_DISCONNECTED));
+    EXPECT_FALSE(network_available(static_cast<NLM_CONNECTIVITY>(NLM_CONNECTIVITY_IPV4_NOTRAFFIC |
+                                                                 NLM_CONNECTIVITY_IPV6_NOTRAFFIC)));
+    EXPECT_TRUE(network_available(NLM_CONNECTIVITY_IPV4_SUBNET));
+    EXPECT_TRUE(network_available(NLM_CONNECTIVITY_IPV6_INTERNET));
+    EXPECT_TRUE(network_available(static_cast<NLM_CONNECTIVITY>(
+        NLM_CONNECTIVITY_IPV4_NOTRAFFIC | NLM_CONNECTIVITY_IPV6_LOCALNETWORK)));
 }
 
 TEST(ContentLength, APlainNumberOrNothing) {
