@@ -8,6 +8,7 @@
 #include "com.h"
 // After <windows.h> (com.h).
 #include <netlistmgr.h>
+#include <ocidl.h>
 
 namespace shell::win {
 
