@@ -56,16 +56,17 @@ class FailurePage(harness.E2ETestCase):
         self.serve_game(game)
 
     def test_the_count_moves(self):
-        # Three failures in a row: the page then waits 8 s for its next try, and says so.
-        self.serve_dropped_then_game(3)
+        # Four failures in a row: the page then waits 16 s for its next try, and says so.
+        self.serve_dropped_then_game(4)
         shown, client, window = self.start_game()
-        self.wait_game_requests(3, client)
+        self.wait_game_requests(4, client)
+        self.settle(1)  # the fourth failure's page replaces the third's
         first = self.wait_failure_page(shown, window, client, "failure-countdown-first")
         later = self.wait_failure_page(shown, window, client, "failure-countdown-later")
         deadline = time.monotonic() + 5
         while differing_pixels(first, later) == 0 and time.monotonic() < deadline:
             later = self.wait_failure_page(shown, window, client, "failure-countdown-later")
-        self.assertEqual(len(self.game_requests()), 3, "the page was loaded again meanwhile")
+        self.assertEqual(len(self.game_requests()), 4, "the page was loaded again meanwhile")
         self.assertGreater(differing_pixels(first, later), 0, "the count stands still")
         self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=20),
                              self.output_of(client))

@@ -44,6 +44,10 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+# The system's network list manager (CLSID_NetworkListManager).
+NETWORK_LIST_MANAGER = "{DCB00C01-570F-4A9B-8D69-199FDBA5723B}"
+
+
 class Prefix:
     """A private wine prefix, made once per test file."""
 
@@ -196,6 +200,26 @@ class WineCase(harness.E2ETestCase):
         self.addCleanup(self.wine.run, ["reg", "delete", key, "/f"] +
                         (["/reg:32"] if hive == "HKLM" else []), self.env())
         return Standin(self.folder)
+
+    def install_network_standin(self):
+        """The stand-in network list manager (tests/win/network_standin) registered in the
+        prefix in place of wine's, which never reports a change; it reports the connectivity a
+        test sends the stand-in runtime as "connectivity N"."""
+        dll = os.environ.get("TOLVA_WIN_NETWORK_STANDIN")
+        if not dll or not os.path.exists(dll):
+            raise AssertionError("TOLVA_WIN_NETWORK_STANDIN does not name the stand-in manager")
+        copy = os.path.join(self.folder, "network", "network_standin.dll")
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copy(dll, copy)
+        key = f"HKLM\\Software\\Classes\\CLSID\\{NETWORK_LIST_MANAGER}\\InprocServer32"
+        before = self.wine.run(["reg", "query", key, "/ve"], self.env())
+        wine_own = next((line.split("REG_SZ", 1)[1].strip() for line in before.stdout.splitlines()
+                         if "REG_SZ" in line), "netprofm.dll")
+        for args in (["/ve", "/d", windows_path(copy)], ["/v", "ThreadingModel", "/d", "Both"]):
+            done = self.wine.run(["reg", "add", key, *args, "/f"], self.env())
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.addCleanup(self.wine.run, ["reg", "add", key, "/ve", "/d", wine_own, "/f"],
+                        self.env())
 
     def start_exe(self, exe, shown_on=None, standin=None, args=(), name="client", env=None):
         env = self.wine_env(shown_on, **(standin.env() if standin else {}), **(env or {}))
