@@ -20,6 +20,8 @@ WHITE = {"a": 255, "r": 255, "g": 255, "b": 255}
 CERTIFICATE_IS_INVALID, SERVER_UNREACHABLE, HOST_NAME_NOT_RESOLVED, OPERATION_CANCELED = 5, 6, 13, 14
 RENDER_PROCESS_EXITED, CRASHED = 1, 3
 VK_F5, VK_R, VK_0, VK_ADD, VK_OEM_PLUS, VK_OEM_MINUS = 0x74, 0x52, 0x30, 0x6B, 0xBB, 0xBD
+VK_LEFT, VK_BROWSER_BACK = 0x25, 0xA6
+NLM_CONNECTIVITY_DISCONNECTED, NLM_CONNECTIVITY_IPV4_INTERNET = 0, 0x40
 
 UNREACHABLE = "Le serveur de Tolva Marvolen ne répond pas."
 INSECURE = "La connexion au serveur de Tolva Marvolen n'est pas sécurisée."
@@ -210,6 +212,12 @@ class WindowLook(winharness.WineCase):
                     self.assertEqual(standin.records("zoom")[-1]["value"], zoom)
         self.assertEqual({r["uri"] for r in standin.records("reload")}, {GAME_URL})
         self.assertEqual(len(standin.records("zoom")), 5)
+        # Alt+Left and the keyboard's Back key go back one page; Left alone is the page's.
+        for words, handled, backs in (((VK_LEFT, "alt"), True, 1), ((VK_LEFT,), False, 1),
+                                      ((VK_BROWSER_BACK,), True, 2)):
+            with self.subTest(key=words):
+                self.assertEqual(self.key(standin, hex(words[0]), *words[1:]), handled)
+                self.assertEqual(len(standin.records("go-back")), backs)
 
         # While the failure page is shown, reloading loads the game's address again, not the
         # failure page.
@@ -221,6 +229,18 @@ class WindowLook(winharness.WineCase):
         self.assertEqual(len(standin.records("reload")), 3)
         self.assertIsNotNone(standin.wait_for("content-loading", uri=GAME_URL, count=5))
         self.assertTrue(client.running(), self.output_of(client))
+
+    def test_the_network_back_retries_a_waiting_failure_page_at_once(self):
+        self.install_network_standin()
+        standin, client = self.launch("error", str(SERVER_UNREACHABLE))
+        self.failure_page(standin, client, 1)
+        tries = len([r for r in standin.records("navigate") if r["uri"] == GAME_URL])
+        standin.send("answer", "ok")
+        standin.send("connectivity", str(NLM_CONNECTIVITY_DISCONNECTED))
+        standin.send("connectivity", str(NLM_CONNECTIVITY_IPV4_INTERNET))
+        self.assertIsNotNone(standin.wait_for("navigate", uri=GAME_URL, count=tries + 1),
+                             self.output_of(client))
+        self.assertIsNotNone(standin.wait_for("content-loading", uri=GAME_URL))
 
     def test_a_reload_of_a_document_not_of_the_game_host_loads_the_game(self):
         standin, client = self.launch()

@@ -207,6 +207,11 @@ WebView* make_web_view() {
             navigate_main(view, again, false, false, "reload");
             return S_OK;
         };
+        // No history of its own: the record says that the client asked.
+        v.GoBack = [](V* This) {
+            write(Record("go-back").text("uri", self<WebView>(This)->source.c_str()));
+            return S_OK;
+        };
         v.add_NavigationCompleted = [](V* This, ICoreWebView2NavigationCompletedEventHandler* h,
                                        EventRegistrationToken* token) {
             return self<WebView>(This)->completed.add(h, token);
