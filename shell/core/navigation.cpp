@@ -162,8 +162,7 @@ PageRestore restore_after(ReplacedPage replaced, bool can_go_back) {
 }
 
 bool is_blank_not_asked(const NavigationRequest& request) {
-    return request.target == BLANK && !request.main_origin.empty() &&
-           may_be_a_foreign_frames(request);
+    return request.target == BLANK && request.main_origin && may_be_a_foreign_frames(request);
 }
 
 bool is_never_main_document(std::string_view address) {

@@ -278,8 +278,8 @@ TEST(BlankNotAsked, OnlyAboutBlankAtTheTopThatAnotherOriginMayHaveAskedFor) {
         request.kind = NavigationKind::WithoutRequest;
         request.frame = NavigationFrame::Main;
         request.target = c.target;
-        request.requester_origin = c.requester;
-        request.main_origin = c.main_origin;
+        request.requester_origin = origin(c.requester);
+        request.main_origin = origin(c.main_origin);
         request.foreign_frame_acted = c.foreign_frame_acted;
         EXPECT_EQ(is_blank_not_asked(request), c.not_asked) << c.name;
         // Where the engine asks first and names the frame, it is refused there.
