@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include "shell/data_url.h"
+
 namespace shell::win {
 
 std::optional<LoadFailureKind> failure_kind_of(COREWEBVIEW2_WEB_ERROR_STATUS status) {
@@ -114,12 +116,11 @@ std::optional<std::uint64_t> declared_length(std::optional<std::string_view> hea
     return length;
 }
 
-// The runtime names the document NavigateToString makes by its data: address (about:blank in
-// some versions); only the navigation asked for is taken.
+// The runtime names the document NavigateToString makes by a data: address that holds its text;
+// a page may start a navigation to data: too, but not to one that holds the identity.
 bool MainNavigations::own_navigation(std::string_view target, std::uint64_t id) {
-    if (!failure_page_requested_) return false;
-    if (!target.starts_with("data:") && target != "about:blank") return false;
-    failure_page_requested_ = false;
+    if (!data_url_carries(target, failure_identity_)) return false;
+    failure_identity_.clear();
     failure_navigation_ = id;
     current_ = id;
     current_target_.clear();
@@ -131,10 +132,10 @@ void MainNavigations::navigation_started(std::uint64_t id, std::string target) {
     current_target_ = std::move(target);
 }
 
-void MainNavigations::failure_page_requested() {
+void MainNavigations::failure_page_requested(std::string identity) {
     current_ = 0;
     current_target_.clear();
-    failure_page_requested_ = true;
+    failure_identity_ = std::move(identity);
 }
 
 std::optional<std::string> MainNavigations::failed_target(std::uint64_t id) const {

@@ -31,13 +31,14 @@ std::optional<std::uint64_t> declared_length(std::optional<std::string_view> hea
 class MainNavigations {
   public:
     // A main-frame navigation starts: true when it is the failure page the window put in the
-    // view, which it shows without asking the session.
+    // view (the document of text that carries the identity it was given), which it shows
+    // without asking the session.
     bool own_navigation(std::string_view target, std::uint64_t id);
     // A main-frame navigation the session let through.
     void navigation_started(std::uint64_t id, std::string target);
-    // The window is putting the failure page in the view: what the navigation in the view then
-    // does no longer counts.
-    void failure_page_requested();
+    // The window is putting the failure page in the view, with `identity` in its markup: what
+    // the navigation in the view then does no longer counts.
+    void failure_page_requested(std::string identity);
     // Whether the main frame's document of navigation `id` is the one that counts.
     bool counts(std::uint64_t id) const { return id == current_; }
     // The target of navigation `id` when its failure is the page's (not the failure page's own).
@@ -51,7 +52,7 @@ class MainNavigations {
     std::uint64_t current_ = 0;  // the main frame's navigation that counts; 0: none
     std::string current_target_;
     std::uint64_t failure_navigation_ = 0;
-    bool failure_page_requested_ = false;
+    std::string failure_identity_;  // of the failure page asked for, until it starts
 };
 
 }  // namespace shell::win

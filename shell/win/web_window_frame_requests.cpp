@@ -75,9 +75,8 @@ void WebWindow::script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs*
     }
     CoString uri;
     args->get_Uri(uri.put());
-    auto url = weburl::parse(uri.utf8());
-    const bool foreign = asker_of(url ? url->origin() : std::string("null"),
-                                  session_.main_origin()) != Asker::MainDocument;
+    const bool foreign =
+        asker_of(document_origin(uri.utf8()), session_.main_origin()) != Asker::MainDocument;
     const DialogKind asked = kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT     ? DialogKind::Alert
                              : kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM ? DialogKind::Confirm
                                                                                : DialogKind::Prompt;

@@ -128,7 +128,7 @@ bool WebWindow::main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* 
     if (SUCCEEDED(args->get_RequestHeaders(headers.put())) && headers &&
         SUCCEEDED(headers->Contains(L"Referer", &has_referrer)) && has_referrer &&
         SUCCEEDED(headers->GetHeader(L"Referer", referrer.put())) && referrer) {
-        request.requester_origin = origin_of(referrer.utf8());
+        request.requester_origin = document_origin(referrer.utf8());
     }
     request.foreign_frame_acted = foreign_frame_acted_;
     UINT64 id = 0;

@@ -1,5 +1,6 @@
 // The runtime's reports of the main frame's loads, responses and processes, as facts of the
 // window's session, and the failure page put in the view.
+#include "shell/page_api.h"
 #include "web_window.h"
 #include "wide.h"
 
@@ -100,8 +101,11 @@ void WebWindow::main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args)
 void WebWindow::show_failure_page(const std::string& markup) {
     progress_.finish();
     if (!view_) return;
-    navigations_.failure_page_requested();
-    const std::wstring wide = to_wide(markup);
+    // An identity in the markup, unknown to any page: a comment, which changes nothing shown.
+    auto nonce = page_channel_key(system_nonce_source());
+    const std::string identity = nonce ? "<!-- " + *nonce + " -->" : std::string();
+    navigations_.failure_page_requested(identity);
+    const std::wstring wide = to_wide(identity + markup);
     view_->NavigateToString(wide.c_str());
 }
 

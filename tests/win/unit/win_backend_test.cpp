@@ -148,12 +148,16 @@ TEST(MainNavigations, OnlyTheCurrentNavigationCounts) {
     EXPECT_EQ(n.failed_target(2), "https://jeu.example/b");
     // The failure page's navigation is taken once, without the session; its own end changes
     // nothing.
-    n.failure_page_requested();
+    n.failure_page_requested("<!-- abc -->");
     EXPECT_FALSE(n.failed_target(2));
     EXPECT_FALSE(n.is_current_document("https://jeu.example/b"));
+    // Only the document that holds the identity it was given: no page-started data: or
+    // about:blank passes as the failure page.
     EXPECT_FALSE(n.own_navigation("https://jeu.example/", 3));
-    EXPECT_TRUE(n.own_navigation("data:text/html;base64,PA==", 4));
-    EXPECT_FALSE(n.own_navigation("data:text/html;base64,PA==", 5));
+    EXPECT_FALSE(n.own_navigation("data:text/html;base64,PA==", 3));
+    EXPECT_FALSE(n.own_navigation("about:blank", 3));
+    EXPECT_TRUE(n.own_navigation("data:text/html;base64,PCEtLSBhYmMgLS0+PHA+", 4));
+    EXPECT_FALSE(n.own_navigation("data:text/html;base64,PCEtLSBhYmMgLS0+PHA+", 5));
     EXPECT_TRUE(n.counts(4));
     EXPECT_FALSE(n.failed_target(4));
     n.navigation_started(6, "https://jeu.example/");
