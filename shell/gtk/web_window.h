@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame_requests.h"
+#include "shell/backend.h"
 #include "shell/context.h"
 #include "shell/geometry.h"
 #include "shell/page_call.h"
@@ -21,12 +22,6 @@
 #include "webext_protocol.h"
 
 namespace shell::gtk {
-
-// What a window reports to its back end.
-struct WindowEvents {
-    std::function<void(const std::string& label)> closed;
-    std::function<void(Failure failure)> engine_failed;
-};
 
 class WebWindow {
   public:

@@ -14,6 +14,7 @@
 #include "network_watch.h"
 #include "page_recovery.h"
 #include "shell/assets.h"
+#include "shell/backend.h"
 #include "shell/context.h"
 #include "shell/keys.h"
 #include "shell/local_requester.h"
@@ -26,13 +27,6 @@
 namespace shell::win {
 
 inline constexpr wchar_t WINDOW_CLASS[] = L"OstreliaWindow";
-
-// What a window reports to its back end.
-struct WindowEvents {
-    std::function<void(const std::string& label)> closed;
-    std::function<void(Failure failure)> engine_failed;
-    std::function<void(Failure failure)> not_built;
-};
 
 // What every window shares: the runtime, the local origin, the page-call layer.
 struct WindowServices {

@@ -21,10 +21,11 @@ namespace shell::win {
 
 namespace {
 
-#ifdef NDEBUG
-constexpr bool DEV_TOOLS = false;
-#else
+// The same build option as on Linux: development builds only.
+#ifdef SHELL_DEVELOPER_TOOLS
 constexpr bool DEV_TOOLS = true;
+#else
+constexpr bool DEV_TOOLS = false;
 #endif
 
 constexpr UINT READY_MESSAGE = WM_APP + 1;

@@ -37,6 +37,15 @@ class BackendEvents {
 // whether the engine says so at once or later.
 Failure view_not_created(std::uint32_t code);
 
+// What one of a back end's windows reports to the back end.
+struct WindowEvents {
+    std::function<void(const std::string& label)> closed;
+    std::function<void(Failure failure)> engine_failed;
+    // The window's view could not be made (a back end whose engine makes it later than the
+    // window): reported as a failure to start.
+    std::function<void(Failure failure)> not_built;
+};
+
 class Backend {
   public:
     virtual ~Backend() = default;
