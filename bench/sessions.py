@@ -214,7 +214,8 @@ def soak(name, setup, web, shown, minutes):
 
 
 def paired(values, peer_values):
-    return statistics.median(v / p for v, p in zip(values, peer_values) if p > 0)
+    ratios = [v / p for v, p in zip(values, peer_values) if p > 0]
+    return statistics.median(ratios) if ratios else None
 
 
 def leanest_peer(results, key):
@@ -231,14 +232,14 @@ def print_table(results, growth, runs, seconds, minutes, load):
           "\"hidden\" (rounds)")
     cases = ("idle", "animating") + HIDDEN_CASES
     lean = {key: leanest_peer(results, key) for key in cases}
-    header = f"{'program':<28}"
+    header = f"{'program':<34}"
     for key in cases:
         header += f" {key + ' %':>13} {'×peer':>6}"
         if key in HIDDEN_CASES:
             header += f" {'×shown':>6} {'hidden?':>7}"
     print(header)
     for name, values in results.items():
-        line = f"{name:<28}"
+        line = f"{name:<34}"
         for key in cases:
             if not values[key]:
                 line += f" {'':>13} {'':>6}" + (f" {'':>6} {'':>7}" if key in HIDDEN_CASES else "")
@@ -246,9 +247,11 @@ def print_table(results, growth, runs, seconds, minutes, load):
             share = 100 * statistics.median(values[key])
             peer = lean[key]
             ratio = paired(values[key], results[peer][key]) if peer else None
-            line += f" {share:13.2f} {ratio:6.2f}" if ratio else f" {share:13.2f} {'':>6}"
+            line += (f" {share:13.2f} {ratio:6.2f}" if ratio is not None
+                     else f" {share:13.2f} {'':>6}")
             if key in HIDDEN_CASES:
-                line += f" {paired(values[key], values['animating']):6.3f}"
+                shown_ratio = paired(values[key], values["animating"])
+                line += f" {shown_ratio:6.3f}" if shown_ratio is not None else f" {'':>6}"
                 line += f" {sum(values['hidden ' + key])}/{len(values['hidden ' + key])}".rjust(8)
         print(line)
     print("leanest peer: " + ", ".join(f"{key} {lean[key]}" for key in cases if lean[key]))
@@ -258,10 +261,10 @@ def print_table(results, growth, runs, seconds, minutes, load):
           "every 10 s); PSS of the process tree")
     peers = [n for n in growth if n in PEERS]
     leanest = min(peers, key=lambda n: growth[n][2]) if peers else None
-    print(f"{'program':<28} {'PSS start MiB':>14} {'PSS end MiB':>12} {'growth MiB/min':>15} "
+    print(f"{'program':<34} {'PSS start MiB':>14} {'PSS end MiB':>12} {'growth MiB/min':>15} "
           f"{'pages':>6}")
     for name, (start, end, slope, shown_pages) in growth.items():
-        print(f"{name:<28} {start / 1024:14.0f} {end / 1024:12.0f} {slope:15.2f} {shown_pages:6d}")
+        print(f"{name:<34} {start / 1024:14.0f} {end / 1024:12.0f} {slope:15.2f} {shown_pages:6d}")
     if leanest:
         print(f"leanest peer: {leanest} ({growth[leanest][2]:.2f} MiB/min)")
 
