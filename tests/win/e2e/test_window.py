@@ -57,7 +57,9 @@ class GameWindow(winharness.WineCase):
         order = [r["event"] for r in standin.records()]
         self.assertLess(max(i for i, e in enumerate(order) if e == "script"),
                         order.index("navigate"))
-        self.assertEqual(standin.records("setting"),
+        # No inspector in this build (the release view's other settings: test_frame_requests).
+        self.assertEqual([r for r in standin.records("setting")
+                          if r["name"] == "AreDevToolsEnabled"],
                          [{"event": "setting", "name": "AreDevToolsEnabled", "value": False}])
 
         # 1360 x 860 inside, centred with the frame counted (the title bar makes the top side
