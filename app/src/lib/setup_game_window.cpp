@@ -3,13 +3,14 @@
 
 #include "client.h"
 #include "client_context.h"
+#include "ostrelia/game_host.h"
 
 namespace ostrelia {
 
 shell::Result<> setup_game_window(shell::App& app, std::string_view game_host) {
     shell::App* handle = &app;
-    const std::string game_url =
-        "https://" + std::string(game_host) + "/launcher.php?client=native";
+    // GAME_URL for GAME_HOST; the same address on another host.
+    const std::string game_url = "https://" + std::string(game_host) + std::string(GAME_URL_PATH);
     auto url = weburl::parse(game_url);
     if (!url) {
         return shell::Failure::already_worded(std::string(BAD_GAME_URL) + ": " +

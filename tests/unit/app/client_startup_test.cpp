@@ -6,6 +6,7 @@
 
 #include "client.h"
 #include "fake_backend.h"
+#include "ostrelia/game_host.h"
 #include "shell/opener_service.h"
 
 namespace ostrelia {
@@ -54,6 +55,14 @@ TEST(SetupGameWindow, OpensMainOnTheGameUrl) {
     EXPECT_TRUE(w.on_navigation(*weburl::parse("https://ostrelia.tolva.fr/jeu")));
     EXPECT_FALSE(w.on_navigation(*weburl::parse("mailto:a@b")));
     EXPECT_EQ(state.host.opened.size(), 1u);
+}
+
+TEST(SetupGameWindow, OnTheBuiltInHostOpensTheGeneratedGameUrl) {
+    FakeBackendState state;
+    std::unique_ptr<shell::App> app;
+    ASSERT_EQ(run_setup(state, ostrelia::GAME_HOST, app), std::nullopt);
+    ASSERT_EQ(state.windows.size(), 1u);
+    EXPECT_EQ(state.windows[0].url.serialize(), ostrelia::GAME_URL);
 }
 
 TEST(SetupGameWindow, AGameHostThatDoesNotParseStopsWithItsMessage) {

@@ -1,5 +1,6 @@
 // Identity, package data and the settings the platform reads at run time.
 #include "client_context.h"
+#include "ostrelia/game_host.h"
 
 namespace ostrelia {
 
@@ -12,7 +13,7 @@ std::string content_security_policy(std::string_view game_host) {
 shell::ClientConfig client_config(std::string_view game_host) {
     shell::ClientConfig config;
     config.product_name = "Tolva Marvolen \u2014 Ostrelia";
-    config.version = "0.2.1";
+    config.version = std::string(CLIENT_VERSION);
     config.identifier = "fr.tolva.ostrelia";
     config.windows = {};  // the set-up hook creates the only window
     config.csp = content_security_policy(game_host);
