@@ -34,6 +34,7 @@ void PageCallRouter::add_service(Service& service) {
 
 PageCallDecision PageCallRouter::authorize(std::string_view command,
                                            const PageCallRequest& request) {
+    std::lock_guard lock(tables_lock_);
     return authorize_page_call(tables_, command, request.caller);
 }
 

@@ -43,6 +43,8 @@ struct AccessTables {
     std::map<std::string, std::vector<CommandGrant>, std::less<>> denies;
     std::map<std::uint64_t, ServiceScope> command_scopes;
     std::map<std::string, ServiceScope, std::less<>> service_scopes;
+    // Whether the application declares commands of its own (unprefixed names), which local
+    // pages' calls are then checked against; off in this client, so they pass unchecked.
     bool app_commands_declared = false;
 };
 
@@ -59,7 +61,8 @@ struct PageCallDecision {
 };
 
 // The platform's own command that hands over the data of an already open transfer channel; it
-// carries no privilege of its own, so it is not subject to the tables.
+// carries no privilege of its own, so it is not subject to the tables. No command of this client
+// opens such a channel, so a call of it finds no service.
 inline constexpr std::string_view CHANNEL_FETCH_COMMAND = "plugin:__channel__|fetch";
 
 PageCallDecision authorize_page_call(const AccessTables& tables, std::string_view command,

@@ -43,19 +43,21 @@ struct WindowConfig {
     std::string label;
 };
 
+// The client's immutable record. Fields that no code of this client reads yet are kept for the
+// platform features they belong to, each with where it is meant to be used.
 struct ClientConfig {
     std::string product_name;
     std::string version;
     std::string identifier;
-    std::vector<WindowConfig> windows;  // the platform opens these at start
-    std::optional<std::string> csp;     // policy for local pages
-    std::optional<std::string> dev_csp;
-    bool csp_amendment_allowed = true;  // the asset server adds digests and nonces
-    bool freeze_prototype = false;
-    std::vector<std::pair<std::string, std::string>> extra_headers;
+    std::vector<WindowConfig> windows;   // the platform opens these at start
+    std::optional<std::string> csp;      // policy for local pages
+    std::optional<std::string> dev_csp;  // for a development server's pages (the client has none)
+    bool csp_amendment_allowed = true;   // the asset server adds digests and nonces
+    bool freeze_prototype = false;       // for the page-API scripts: freeze Object.prototype first
+    std::vector<std::pair<std::string, std::string>> extra_headers;  // for the asset server
     bool page_api = true;
-    bool asset_protocol = false;
-    std::string frontend_dist;  // used by the build only
+    bool asset_protocol = false;  // for an asset scheme serving the disk (the client has none)
+    std::string frontend_dist;    // used by the build only
     // Build and packaging settings, carried only.
     std::vector<std::string> bundle_icons;
     bool bundle_active = true;
@@ -79,9 +81,10 @@ struct ClientContext {
     std::optional<WindowIcon> default_window_icon;
     WindowLook default_window_look;
     AccessTables access;
-    PermissionCatalogue catalogue;
-    std::array<std::string, 3> page_api_scripts;  // core, opener, process
-    PageToNativeMode page_to_native = PageToNativeMode::Direct;
+    PermissionCatalogue catalogue;  // for a platform that adds grants at run time; never read here
+    std::array<std::string, 3> page_api_scripts;                 // core, opener, process
+    PageToNativeMode page_to_native = PageToNativeMode::Direct;  // for a back end to choose its
+                                                                 // page channel; one mode today
 };
 
 }  // namespace shell

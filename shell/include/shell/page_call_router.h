@@ -1,11 +1,10 @@
 #pragma once
 // The page-call layer: reads a page's message, asks the access tables, and runs the command on
 // the service it names. Every message gets exactly one reply; nothing a page sends can crash it.
-// Threading: every call (adding services, handling a page call) is made on the main thread, as
-// back ends deliver page messages there; the router holds no lock.
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -35,6 +34,7 @@ class PageCallRouter final : public PageCallSink {
     PageCallDecision authorize(std::string_view command, const PageCallRequest& request);
 
     const AccessTables& tables_;
+    std::mutex tables_lock_;  // held only for the look-up of one call
     PageCallLimits limits_;
     std::map<std::string, Service*, std::less<>> services_;
 };
