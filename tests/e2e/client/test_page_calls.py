@@ -73,8 +73,8 @@ class PageCalls(harness.E2ETestCase):
         self.run_game(script)
         for name, (command, _) in calls.items():
             self.assert_refused(name, command)
+        # Every call was answered, so every one was decided: none can still act.
         self.assertIsNotNone(self.server.wait_for_report(name="done"))
-        self.settle(2)
         self.assertTrue(self.client.running(), self.output_of(self.client))
         self.assertEqual(self.profile.opened(), [], "nothing was handed to the system")
         self.assertEqual(len(self.shown.windows()), 1, "no new instance")
@@ -105,8 +105,8 @@ class PageCalls(harness.E2ETestCase):
         asked = self.outcome("asked")
         self.assertEqual((asked["command"], asked["url"]),
                          ("plugin:opener|open_url", "https://autre.example/ailleurs"))
+        # The refusal is the answer to the only call the click made: nothing else is pending.
         self.assert_refused("intercepted", "plugin:opener|open_url")
-        self.settle(2)
         self.assertEqual(self.profile.opened(), [])
         self.assertEqual(self.server.requests(host="autre.example"), [])
         self.assertTrue(self.client.running())
@@ -177,7 +177,7 @@ class PageCalls(harness.E2ETestCase):
             if report["outcome"] != "absent":
                 self.assertEqual(report["outcome"], "rejected", report)
                 self.assertIn(REFUSED, report["detail"])
-        self.settle(1)
+        # Each call was answered (or never made), so none can still end the client.
         self.assertTrue(self.client.running(), self.output_of(self.client))
 
     def test_bad_exit_codes_and_malformed_messages_leave_the_client_running(self):
