@@ -98,9 +98,10 @@ class NavigationPolicy(winharness.WineCase):
         self.assertEqual(self.profile.opened(), ["https://autre.example/cible"])
         self.back_to_game(standin)
         # A redirect to what the system opens gets the answer a link there gets.
-        for target in ("mailto:joueur@example.com", "tel:+33123456789"):
+        # (one at a time: the system's launches run apart from the runtime's events)
+        for count, target in enumerate(("mailto:joueur@example.com", "tel:+33123456789"), 2):
             self.assertTrue(self.outcome(standin, "redirect", target)["cancelled"])
-        self.profile.wait_opened(3, timeout=20)
+            self.profile.wait_opened(count, timeout=20)
         self.assertEqual(self.profile.opened()[1:], ["mailto:joueur@example.com",
                                                      "tel:+33123456789"])
         self.back_to_game(standin)
