@@ -13,6 +13,7 @@ from dataclasses import dataclass, field
 # Outcomes of a navigation.
 SHOWN = "shown in the window"
 LEFT = "shown without a request"        # about:blank: the window leaves the page, nothing loads
+PUT_BACK = "the game page comes back"   # refused where the engine asks first, else put back
 OPENED = "handed to the system"         # the page stays; the desktop's handler gets the address
 REFUSED = "refused"                     # the page stays; nothing is requested, nothing is opened
 IN_FRAME = "loaded in its frame"        # nothing reaches the system
@@ -135,6 +136,7 @@ ROWS = [
         "https://autre.example/ailleurs", REFUSED),
     Row("foreign frame acts", "clicked foreign frame", "navigate top",
         "mailto:cadre@example.com", REFUSED),
+    Row("foreign frame acts", "clicked foreign frame", "navigate top", "about:blank", PUT_BACK),
     Row("foreign frame acts", "clicked foreign frame", "navigate top",
         "https://{game}/autre/page", SHOWN),
 

@@ -364,6 +364,18 @@ class Scenarios(harness.E2ETestCase):
             self.wait_report("left", number)
             self.expect_nothing_opened_but(target, row.outcome)
             return
+        if row.outcome == scenarios.PUT_BACK:
+            # The engine shows it before anyone is asked: the driver leaves, then comes back
+            # (again, or from the engine's cache) and asks for the row after this one.
+            self.wait_report("left", number)
+            left = self.server.wait_for_request(
+                30, host=GAME, path=f"/report?name=left&row={number}")
+            back = self.server.wait_for_request(30, host=GAME, match=lambda r: (
+                r["path"] == f"/scenario/next?after={number}" and r["t"] > left["t"]))
+            self.assertIsNotNone(back, "the game page did not come back"
+                                 + self.output_of(self.client))
+            self.expect_nothing_opened_but(target, row.outcome)
+            return
         if row.action == "download":
             self.assertIsNotNone(self.server.wait_for_request(30, host=GAME, bare_path="/fichier.zip"))
         if row.action == "frame" and target.startswith("https:"):

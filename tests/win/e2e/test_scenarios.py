@@ -86,11 +86,15 @@ class Scenarios(winharness.WineCase):
             self.assertIsNotNone(self.standin.wait_for("frame-created", frame=self.frames))
             self.standin.send("frame-message", str(self.frames), "https://cadre.example/",
                               json.dumps({"id": 0, "acted": True, "doc": "cadre"}))
+        # An earlier row may have asked for the same target (about:blank by the game page).
+        before = len([r for r in self.standin.records("navigation-starting")
+                      if r["uri"] == target and r["cause"] == "page"])
         if target.startswith("mailto:"):
             self.standin.send("navigate", target)
         else:
             self.standin.send("navigate-from", "https://cadre.example/page", target)
-        record = self.standin.wait_for("navigation-starting", uri=target, cause="page")
+        record = self.standin.wait_for("navigation-starting", uri=target, cause="page",
+                                       count=before + 1)
         self.assertIsNotNone(record, target)
         self.assertEqual(record["cancelled"], row.outcome != scenarios.SHOWN, record)
         self.expect_opened(target, row.outcome)
