@@ -4,17 +4,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "weburl/url.h"
+#include "shell/assets.h"
 
 namespace shell {
 
 namespace {
-
-// The origin of a document's address; "null" for one of none (about:blank, an opaque origin).
-std::string origin_of(std::string_view address) {
-    auto url = weburl::parse(address);
-    return url ? url->origin() : std::string("null");
-}
 
 // Drops the times older than `window` before `now`, adds `now`, and says how many are left.
 int count_within(std::deque<LoadRecovery::Clock::time_point>& times,
@@ -37,7 +31,7 @@ int retry_delay_seconds(int failures_in_a_row) {
 }
 
 LoadRecovery::LoadRecovery(std::string retry_url)
-    : retry_url_(std::move(retry_url)), origin_(origin_of(retry_url_)) {}
+    : retry_url_(std::move(retry_url)), origin_(document_origin(retry_url_)) {}
 
 LoadFailure LoadRecovery::load_failed(LoadFailureKind kind, std::string detail) {
     failures_ = std::min(failures_ + 1, 1000);
@@ -73,7 +67,7 @@ Committed LoadRecovery::committed() {
 }
 
 std::optional<std::string> LoadRecovery::reload_address(std::string_view document) const {
-    if (showing_failure_ || origin_of(document) != origin_) return retry_url_;
+    if (showing_failure_ || !document_origin(document).same_origin(origin_)) return retry_url_;
     return std::nullopt;
 }
 

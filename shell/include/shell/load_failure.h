@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "weburl/origin.h"
+
 namespace shell {
 
 enum class LoadFailureKind {
@@ -100,7 +102,7 @@ class LoadRecovery {
   private:
     std::string retry_url_;
     int failures_ = 0;
-    std::string origin_;  // of retry_url_
+    weburl::Origin origin_;  // of retry_url_
     std::deque<Clock::time_point> crashes_;
     std::deque<Clock::time_point> restores_;
     bool failure_loading_ = false;
