@@ -59,17 +59,6 @@ std::string local_origin_prefix() {
 
 }  // namespace
 
-weburl::Origin local_origin() {
-    return weburl::Origin::tuple(std::string(LOCAL_SCHEME), std::string(LOCAL_HOST), std::nullopt);
-}
-
-weburl::Origin document_origin(std::string_view address) {
-    auto url = weburl::parse(address);
-    if (!url) return weburl::Origin::opaque();
-    if (url->scheme == LOCAL_SCHEME) return weburl::tuple_origin_of(*url);
-    return weburl::origin_of(*url);
-}
-
 bool is_local_origin_url(std::string_view url) {
     const std::string prefix = local_origin_prefix();
     if (!url.starts_with(prefix)) return false;

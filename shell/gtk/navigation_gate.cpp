@@ -71,13 +71,13 @@ bool read_header(std::string_view header, protocol::GateQuestion& question, std:
     const bool read = field(question.page_id) && field(acted) && field(url_length) &&
                       header.find(' ') == std::string_view::npos && field(referrer_length);
     question.foreign_frame_acted = acted == 1;
-    return read && acted <= 1 && url_length <= protocol::MAX_GATE_URL_BYTES &&
-           referrer_length <= protocol::MAX_GATE_URL_BYTES;
+    return read && acted <= 1 && url_length <= MAX_NAVIGATION_QUESTION_URL_BYTES &&
+           referrer_length <= MAX_NAVIGATION_QUESTION_URL_BYTES;
 }
 
 void write_reply(int fd, bool go_on) {
-    const char* text = go_on ? "1\n" : "0\n";
-    (void)!::send(fd, text, 2, MSG_NOSIGNAL);
+    const std::string_view text = go_on ? NAVIGATION_ANSWER_GO : NAVIGATION_ANSWER_STOP;
+    (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
 }
 
 }  // namespace
@@ -145,7 +145,8 @@ gboolean NavigationGate::on_peer(int, GIOCondition condition, gpointer data) {
         ssize_t n = ::recv(peer->fd.get(), chunk, sizeof chunk, 0);
         if (n > 0) {
             peer->buffer.append(chunk, static_cast<std::size_t>(n));
-            if (peer->buffer.size() > 2 * protocol::MAX_GATE_URL_BYTES + MAX_HEADER_BYTES) break;
+            if (peer->buffer.size() > 2 * MAX_NAVIGATION_QUESTION_URL_BYTES + MAX_HEADER_BYTES)
+                break;
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -165,9 +166,9 @@ bool NavigationGate::serve(Peer& peer) {
         auto newline = peer.buffer.find('\n');
         if (newline == std::string::npos) {
             // Nothing but the token may come before the token's line.
-            return peer.buffer.size() <= (peer.authenticated
-                                              ? MAX_HEADER_BYTES + 2 * protocol::MAX_GATE_URL_BYTES
-                                              : token_.size());
+            return peer.buffer.size() <=
+                   (peer.authenticated ? MAX_HEADER_BYTES + 2 * MAX_NAVIGATION_QUESTION_URL_BYTES
+                                       : token_.size());
         }
         if (!peer.authenticated) {
             if (!same_secret(std::string_view(peer.buffer.data(), newline), token_)) return false;

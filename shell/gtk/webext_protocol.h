@@ -26,11 +26,10 @@
 // redirect) it then writes "<page id> <acted> <url length> <referrer length>\n<url><referrer>"
 // (lengths in bytes; the referrer is the request's Referer, empty without one; acted is 1 when a
 // frame of another origin than the main document's has had the player's click or key press since
-// that document was made, else 0) and waits for "1\n" (go on) or "0\n" (stop the navigation
-// before its request leaves the web process). No answer in time, a closed
-// socket, any other answer, or a URL or referrer longer than MAX_GATE_URL_BYTES: the navigation
-// is stopped,
-// and after a failure the next question comes on a new connection. The UI process drops a peer
+// that document was made, else 0) and waits for NAVIGATION_ANSWER_GO ("1\n", go on) or
+// NAVIGATION_ANSWER_STOP ("0\n", stop the navigation before its request leaves the web process).
+// What a failure, a late answer or a too large question means, and when the extension connects
+// anew, is shell/navigation_question.h's. The UI process drops a peer
 // whose first line is not the token or that sends a question it cannot read. A stopped request is
 // turned into one for REFUSED_URL, which the UI process answers locally with an empty 204 and
 // whose response it then ignores, so that the current document stays as it was (cancelling the
@@ -47,6 +46,7 @@
 #include <string_view>
 
 #include "shell/frame_rules.h"
+#include "shell/navigation_question.h"
 #include "shell/page_message_limits.h"
 
 namespace shell::gtk::protocol {
@@ -67,8 +67,6 @@ struct GateQuestion {
     std::string referrer;
     bool foreign_frame_acted = false;
 };
-inline constexpr std::size_t MAX_GATE_URL_BYTES = MAX_NAVIGATION_QUESTION_URL_BYTES;
-inline constexpr int GATE_TIMEOUT_MS = static_cast<int>(NAVIGATION_QUESTION_TIMEOUT.count());
 inline constexpr char REFUSED_SCHEME[] = "ostrelia-refused";
 inline constexpr char REFUSED_URL[] = "ostrelia-refused://navigation/";
 

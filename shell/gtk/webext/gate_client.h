@@ -1,13 +1,13 @@
 #pragma once
 // The web process's side of the navigation gate (protocol in ../webext_protocol.h): one
-// connection to the UI process for the whole web process. Every failure answers "stop": no
-// answer in time, a closed socket, a garbled answer. After a failure the next question connects
-// anew, so that one stall of the UI process does not stop every later navigation.
+// connection to the UI process for the whole web process, used as shell/navigation_question.h
+// decides (what a failure answers, when to connect anew).
 
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,13 +15,15 @@
 
 #include "../unique_fd.h"
 #include "../webext_protocol.h"
+#include "shell/navigation_question.h"
 
 namespace shell::gtk {
 
 class GateClient {
   public:
-    GateClient(std::string name, std::string token, int timeout_ms = protocol::GATE_TIMEOUT_MS)
-        : name_(std::move(name)), token_(std::move(token)), timeout_ms_(timeout_ms) {
+    GateClient(std::string name, std::string token,
+               std::chrono::milliseconds timeout = NAVIGATION_QUESTION_TIMEOUT)
+        : name_(std::move(name)), token_(std::move(token)), timeout_(timeout) {
         connect();
     }
     GateClient(const GateClient&) = delete;
@@ -32,36 +34,20 @@ class GateClient {
         return ask(protocol::GateQuestion{page_id, url, {}, false});
     }
     bool ask(const protocol::GateQuestion& question) {
-        if (question.url.size() > protocol::MAX_GATE_URL_BYTES ||
-            question.referrer.size() > protocol::MAX_GATE_URL_BYTES) {
-            return false;
+        switch (plan_navigation_question(static_cast<bool>(fd_), question.url.size(),
+                                         question.referrer.size())) {
+            case QuestionStep::StopUnasked:
+                return false;
+            case QuestionStep::ConnectFirst:
+                connect();
+                if (!fd_) return false;
+                break;
+            case QuestionStep::Ask:
+                break;
         }
-        if (!fd_) connect();
-        if (!fd_) return false;
-        if (!write_all(std::to_string(question.page_id) + " " +
-                       (question.foreign_frame_acted ? "1 " : "0 ") +
-                       std::to_string(question.url.size()) + " " +
-                       std::to_string(question.referrer.size()) + "\n" + question.url +
-                       question.referrer)) {
-            fd_.reset();
-            return false;
-        }
-        char answer[2];
-        std::size_t got = 0;
-        while (got < sizeof answer) {
-            pollfd p{fd_.get(), POLLIN, 0};
-            if (::poll(&p, 1, timeout_ms_) <= 0) break;
-            ssize_t n = ::recv(fd_.get(), answer + got, sizeof answer - got, 0);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        const bool known =
-            got == sizeof answer && answer[1] == '\n' && (answer[0] == '0' || answer[0] == '1');
-        if (!known) {
-            fd_.reset();  // the rest of a late or garbled answer would be read as the next one's
-            return false;
-        }
-        return answer[0] == '1';
+        const AnswerReading reading = read_navigation_answer(put(question));
+        if (!reading.keep_link) fd_.reset();
+        return reading.go;
     }
 
   private:
@@ -72,6 +58,27 @@ class GateClient {
         if (::connect(fd_.get(), address.get(), address.length) != 0 || !write_all(token_ + "\n")) {
             fd_.reset();
         }
+    }
+    // What came back for `question` within the time (nothing when it could not be sent).
+    std::string put(const protocol::GateQuestion& question) {
+        if (!write_all(std::to_string(question.page_id) + " " +
+                       (question.foreign_frame_acted ? "1 " : "0 ") +
+                       std::to_string(question.url.size()) + " " +
+                       std::to_string(question.referrer.size()) + "\n" + question.url +
+                       question.referrer)) {
+            return {};
+        }
+        std::string answer(NAVIGATION_ANSWER_BYTES, '\0');
+        std::size_t got = 0;
+        while (got < answer.size()) {
+            pollfd p{fd_.get(), POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(timeout_.count())) <= 0) break;
+            ssize_t n = ::recv(fd_.get(), answer.data() + got, answer.size() - got, 0);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        answer.resize(got);
+        return answer;
     }
     bool write_all(const std::string& data) {
         std::size_t sent = 0;
@@ -85,7 +92,7 @@ class GateClient {
     }
     std::string name_;
     std::string token_;
-    int timeout_ms_;
+    std::chrono::milliseconds timeout_;
     UniqueFd fd_;
 };
 

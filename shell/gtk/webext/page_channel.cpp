@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "../gobject_ptr.h"
 #include "../webext_protocol.h"
@@ -43,14 +44,13 @@ std::string oversized_reply() {
 
 // Bound to one frame and the document for which the function was made.
 struct Binding {
-    Binding(WebKitFrame* bound_frame, WebKitWebPage* bound_page)
-        : frame(bound_frame), page(bound_page) {}
+    Binding(WebKitFrame* bound_frame, WebKitWebPage* bound_page, guint made_for,
+            ChannelDocument made_of)
+        : frame(bound_frame), page(bound_page), document(made_for), of(std::move(made_of)) {}
     WeakRef<WebKitFrame> frame;
     WeakRef<WebKitWebPage> page;
-    guint document = 0;      // which of the frame's documents it was made for
-    std::string address;     // that document's address then
-    std::string origin;      // and its origin
-    bool sandboxed = false;  // a web address whose document has an opaque origin
+    guint document;      // which of the frame's documents it was made for
+    ChannelDocument of;  // and what the page call speaks for of that document
 };
 
 // A promise's two ends; settled once, then gone.
@@ -59,28 +59,14 @@ struct Pending {
     JSCValuePtr reject;
 };
 
-// Scheme, host and port: a frame whose document moved to another origin since the function was
-// made no longer speaks through it.
-std::string origin_of(const char* uri) {
-    if (!uri) return {};
-    GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
-    if (!parsed) return std::string("opaque:") + uri;
-    const char* host = g_uri_get_host(parsed.get());
-    return std::string(g_uri_get_scheme(parsed.get())) + "://" + (host ? host : "") + ":" +
-           std::to_string(g_uri_get_port(parsed.get()));
-}
-
 guint current_document(WebKitFrame* frame) {
     return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(frame), DOCUMENT_KEY));
 }
 
-// The calling document's address: the frame's, unless that names another origin (a navigation
-// pending or stopped), when the document still has the one it was made with.
-std::string caller_address(const Binding& binding, WebKitFrame* frame) {
-    // A sandboxed frame is no document of its address's origin: it speaks for no address.
-    if (binding.sandboxed) return {};
+// The frame's address as the engine reports it now (a navigation's target while it is pending).
+std::string_view frame_address(WebKitFrame* frame) {
     const char* now = webkit_frame_get_uri(frame);
-    return now && origin_of(now) == binding.origin ? std::string(now) : binding.address;
+    return now ? now : "";
 }
 
 void settle(std::unique_ptr<Pending> pending, bool ok, const char* text) {
@@ -125,7 +111,7 @@ void send(const Binding& binding, WebKitFrame* frame, WebKitWebPage* page, JSCVa
     if (!page_text::is_whole_text(converted, static_cast<std::size_t>(units))) {
         return settle(std::move(pending), true, NOT_TEXT_REPLY);
     }
-    const std::string frame_uri = caller_address(binding, frame);
+    const std::string frame_uri = binding.of.caller_address(frame_address(frame));
     const std::string message_text(converted);
     WebKitUserMessage* message = webkit_user_message_new(  // floating: the send takes it
         protocol::PAGE_CALL_MESSAGE,
@@ -153,12 +139,6 @@ void on_send(JSCValue* text, JSCValue* units, JSCValue* resolve, JSCValue* rejec
     }
 }
 
-// A web address whose document has an opaque origin (`origin`, read before its scripts ran).
-bool is_sandboxed(const std::string& origin, const char* address) {
-    const char* scheme = address ? g_uri_peek_scheme(address) : nullptr;
-    return scheme && is_sandboxed_document(scheme, origin);
-}
-
 void free_binding(gpointer data) {
     std::unique_ptr<Binding>(static_cast<Binding*>(data));
 }
@@ -167,14 +147,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
                               gpointer) {
     GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
     if (!context) return;
-    auto binding = std::make_unique<Binding>(frame, page);
-    binding->document = current_document(frame) + 1;
+    const weburl::Origin origin = security_origin(context.get());
+    auto binding =
+        std::make_unique<Binding>(frame, page, current_document(frame) + 1,
+                                  ChannelDocument(std::string(frame_address(frame)), origin));
     g_object_set_data(G_OBJECT(frame), DOCUMENT_KEY, GUINT_TO_POINTER(binding->document));
-    const char* address = webkit_frame_get_uri(frame);
-    binding->address = address ? address : "";
-    binding->origin = origin_of(address);
-    const std::string origin = security_origin(context.get());
-    binding->sandboxed = is_sandboxed(origin, address);
     quiet_foreign_frame(context.get(), page, frame, origin);
     JSCValuePtr maker(jsc_context_evaluate(context.get(), CHANNEL_MAKER, -1));
     if (!maker || !jsc_value_is_function(maker.get())) return;

@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+#include <optional>
+
 #include "../gobject_ptr.h"
 #include "../webext_protocol.h"
 #include "shell/frame_rules.h"
@@ -46,6 +48,10 @@ void free_page_ref(gpointer data) {
     delete static_cast<WeakRef<WebKitWebPage>*>(data);
 }
 
+void free_origin(gpointer data) {
+    delete static_cast<weburl::Origin*>(data);
+}
+
 bool has_foreign_ancestor(JSCContext* context) {
     GObjectPtr<JSCValue> found(jsc_context_evaluate(context, HAS_FOREIGN_ANCESTOR_SCRIPT, -1));
     jsc_context_clear_exception(context);
@@ -72,22 +78,25 @@ bool foreign_frame_acted(WebKitWebPage* page) {
     return g_object_get_data(G_OBJECT(page), FOREIGN_ACTED_KEY) != nullptr;
 }
 
-std::string security_origin(JSCContext* context) {
+weburl::Origin security_origin(JSCContext* context) {
     GObjectPtr<JSCValue> origin(jsc_context_evaluate(context, "self.origin", -1));
     GCharPtr text(origin && jsc_value_is_string(origin.get()) ? jsc_value_to_string(origin.get())
                                                               : nullptr);
-    return text ? std::string(text.get()) : std::string("null");
+    return text ? weburl::parse_origin(text.get()) : weburl::Origin::opaque();
 }
 
 void quiet_foreign_frame(JSCContext* context, WebKitWebPage* page, WebKitFrame* frame,
-                         const std::string& origin) {
+                         const weburl::Origin& origin) {
     if (webkit_frame_is_main_frame(frame)) {
-        g_object_set_data_full(G_OBJECT(page), MAIN_ORIGIN_KEY, g_strdup(origin.c_str()), g_free);
+        // The page owns the main document's origin and frees it with itself or the next one.
+        g_object_set_data_full(G_OBJECT(page), MAIN_ORIGIN_KEY, new weburl::Origin(origin),
+                               free_origin);
         g_object_set_data(G_OBJECT(page), FOREIGN_ACTED_KEY, nullptr);  // a new main document
         return;
     }
-    const char* main = static_cast<const char*>(g_object_get_data(G_OBJECT(page), MAIN_ORIGIN_KEY));
-    if (!frame_is_quieted(main ? main : "", origin)) {
+    const auto* main =
+        static_cast<const weburl::Origin*>(g_object_get_data(G_OBJECT(page), MAIN_ORIGIN_KEY));
+    if (!frame_is_quieted(main ? std::optional(*main) : std::nullopt, origin)) {
         // The engine counts an act in a frame for every frame above it: one inside a foreign
         // frame lets that one navigate the main frame.
         if (has_foreign_ancestor(context)) watch_acts(context, page);

@@ -6,18 +6,18 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include <string>
+#include "weburl/origin.h"
 
 namespace shell::gtk {
 
-// The document's security origin ("null" when opaque), read before its own scripts run, which
-// could change what `self.origin` answers.
-std::string security_origin(JSCContext* context);
+// The document's security origin, read before its own scripts run, which could change what
+// `self.origin` answers.
+weburl::Origin security_origin(JSCContext* context);
 
 // Run as the frame's window object is made: remembers the main document's origin, and quiets a
 // frame whose document is not of it (an opaque one never is).
 void quiet_foreign_frame(JSCContext* context, WebKitWebPage* page, WebKitFrame* frame,
-                         const std::string& origin);
+                         const weburl::Origin& origin);
 
 // Whether the player has clicked or pressed a key, since the page's main document was made, in
 // a frame that quiet_foreign_frame quieted or in one inside such a frame: the quieted frame may

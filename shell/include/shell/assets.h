@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/document_origin.h"
 #include "shell/local_requester.h"
 #include "shell/result.h"
 
@@ -73,20 +74,6 @@ std::string asset_key_for_path(std::string_view request_path);
 // A plain-text answer whose body is its reason phrase, for paths and methods that get no file.
 HttpResponse plain_response(int status, std::string reason);
 std::string_view content_type_for_key(std::string_view key);
-
-// The client's private local origin: a scheme of its own with one host. A back end registers the
-// scheme with its engine and hands every request of it to LocalAssetServer::answer.
-inline constexpr std::string_view LOCAL_SCHEME = "ostrelia";
-inline constexpr std::string_view LOCAL_HOST = "localhost";
-// The origin's root, where the launcher page is served.
-inline constexpr std::string_view LOCAL_ROOT_URL = "ostrelia://localhost/";
-
-// The local origin: a tuple, as both back ends register the scheme as a standard one.
-weburl::Origin local_origin();
-
-// The origin of a document at `address` as the engines give it: the local origin's documents
-// have it, every other address has its URL's origin; an address that does not parse is opaque.
-weburl::Origin document_origin(std::string_view address);
 
 // Whether an address is on the local origin: the scheme and host exactly (no port, no user
 // information, no other host), any path.

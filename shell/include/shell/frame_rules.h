@@ -1,33 +1,59 @@
 #pragma once
 // The rules a back end's web-process side applies to each frame before the frame's own scripts
 // run, where the engine answers a frame without asking the UI process: which frames get no
-// dialog, print or new window and what they get instead, which documents speak for no address,
-// the words of the page channel's own refusals, and how long and how large a navigation
-// question to the UI process may be. Header-only: the web-process module links no core.
+// dialog, print or new window and what they get instead, which documents speak for no address
+// and which address a page call speaks for, and the words of the page channel's own refusals.
+// Header-only: the web-process module links weburl but no core.
 
-#include <chrono>
-#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+
+#include "shell/document_origin.h"
+#include "weburl/origin.h"
 
 namespace shell {
 
-// A main-frame request waits at most this long for the UI process's answer, then is stopped; a
-// question whose addresses are larger is stopped without being asked.
-inline constexpr std::chrono::milliseconds NAVIGATION_QUESTION_TIMEOUT{10000};
-inline constexpr std::size_t MAX_NAVIGATION_QUESTION_URL_BYTES = 4 * 1024 * 1024;
-
 // A frame whose document is of another origin than the main document's (an opaque one, a
-// sandboxed frame's, included) gets no dialog, print or new window. `main_origin` empty: no
-// main document yet, which is nobody's.
-inline bool frame_is_quieted(std::string_view main_origin, std::string_view frame_origin) {
-    return main_origin.empty() || frame_origin == "null" || frame_origin != main_origin;
+// sandboxed frame's, included: an opaque origin is the same as none) gets no dialog, print or new
+// window. `main_origin` none: no main document yet, which is nobody's.
+inline bool frame_is_quieted(const std::optional<weburl::Origin>& main_origin,
+                             const weburl::Origin& frame_origin) {
+    return !main_origin || !main_origin->same_origin(frame_origin);
 }
 
-// A web document whose origin is opaque (sandboxed) is of no origin, whatever its address: it
-// speaks for none.
-inline bool is_sandboxed_document(std::string_view scheme, std::string_view origin) {
-    return (scheme == "https" || scheme == "http") && origin == "null";
+// A web document whose security origin is opaque (sandboxed) is of no origin, whatever its
+// address: it speaks for none.
+inline bool is_sandboxed_document(std::string_view address, const weburl::Origin& security_origin) {
+    if (!security_origin.is_opaque()) return false;
+    auto url = weburl::parse(address);
+    return url && (url->scheme == "https" || url->scheme == "http");
 }
+
+// What a frame's page channel keeps of the document it was made for: the frame's address then,
+// and whether that document speaks for no address.
+class ChannelDocument {
+  public:
+    ChannelDocument(std::string address, const weburl::Origin& security_origin)
+        : sandboxed_(is_sandboxed_document(address, security_origin)),
+          origin_(document_origin(address)),
+          address_(std::move(address)) {}
+
+    // The address a page call of the document speaks for, given the frame's address `now`: none
+    // for a sandboxed document; `now` while it is of the document's origin (the document moved
+    // within it); else the address it was made with, as the frame names a navigation's target
+    // while that is pending or after it was stopped (an opaque origin is never `now`'s).
+    std::string caller_address(std::string_view now) const {
+        if (sandboxed_) return {};
+        return document_origin(now).same_origin(origin_) ? std::string(now) : address_;
+    }
+
+  private:
+    bool sandboxed_;
+    weburl::Origin origin_;
+    std::string address_;
+};
 
 // The page channel's own replies, before anything reaches the UI process.
 inline constexpr char NOT_A_STRING_REPLY[] =

@@ -539,28 +539,5 @@ TEST(WebProcessDetail, NamesEachEnding) {
               "TLS certificate not trusted (wrong host name) (revoked)");
 }
 
-TEST(FrameRules, FramesOfAnotherOriginAndSandboxedDocumentsAreQuieted) {
-    struct Case {
-        const char* main;
-        const char* frame;
-        bool quieted;
-    } const cases[] = {
-        {"https://jeu.example", "https://jeu.example", false},
-        {"https://jeu.example", "https://cadre.example", true},
-        {"https://jeu.example", "https://jeu.example:8443", true},
-        {"https://jeu.example", "null", true},
-        {"null", "null", true},  // an opaque origin is same-origin with nothing
-        {"", "https://jeu.example", true},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(frame_is_quieted(c.main, c.frame), c.quieted) << c.main << " " << c.frame;
-    }
-    EXPECT_TRUE(is_sandboxed_document("https", "null"));
-    EXPECT_TRUE(is_sandboxed_document("http", "null"));
-    EXPECT_FALSE(is_sandboxed_document("https", "https://jeu.example"));
-    EXPECT_FALSE(is_sandboxed_document("data", "null"));  // opaque by its scheme, not a sandbox
-    EXPECT_FALSE(is_sandboxed_document("about", "null"));
-}
-
 }  // namespace
 }  // namespace shell

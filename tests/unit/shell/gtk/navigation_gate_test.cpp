@@ -146,7 +146,10 @@ TEST_F(NavigationGateTest, AWrongTokenIsNeverAsked) {
                                  token.substr(0, token.size() - 1) + "\n"};
     for (const auto& candidate : wrong) {
         bool answer = true;
-        run([&] { answer = GateClient(gate_->socket_name(), candidate, 2000).ask(7, ALLOWED); });
+        run([&] {
+            answer = GateClient(gate_->socket_name(), candidate, std::chrono::milliseconds(2000))
+                         .ask(7, ALLOWED);
+        });
         EXPECT_FALSE(answer) << candidate;
     }
     EXPECT_TRUE(asked_.empty());
@@ -177,7 +180,7 @@ TEST_F(NavigationGateTest, AQuestionInPiecesIsAnsweredOnceWhole) {
 }
 
 TEST_F(NavigationGateTest, AGarbledQuestionDropsThePeerUndecided) {
-    const std::string too_long = std::to_string(shell::gtk::protocol::MAX_GATE_URL_BYTES + 1);
+    const std::string too_long = std::to_string(shell::MAX_NAVIGATION_QUESTION_URL_BYTES + 1);
     const std::string garbled[] = {
         "x 0 3 0\nabc",
         "7 0 3\nabc",
@@ -250,7 +253,7 @@ void answer(int fd, const char* text) {
 TEST(GateClientTest, EveryFailureStopsTheNavigation) {
     FakeUi ui;
     ASSERT_TRUE(ui.bound());
-    GateClient client(ui.name(), "jeton", 300);
+    GateClient client(ui.name(), "jeton", std::chrono::milliseconds(300));
     const std::vector<std::pair<const char*, std::function<void(int)>>> failures = {
         {"no answer in time", [](int) { g_usleep(600 * 1000); }},
         {"closed", [](int) {}},
@@ -273,9 +276,10 @@ TEST(GateClientTest, EveryFailureStopsTheNavigation) {
 }
 
 TEST(GateClientTest, WithoutTheUiProcessNothingGoesOn) {
-    GateClient client("ostrelia-test-gate-nobody-" + std::to_string(::getpid()), "jeton", 300);
+    GateClient client("ostrelia-test-gate-nobody-" + std::to_string(::getpid()), "jeton",
+                      std::chrono::milliseconds(300));
     EXPECT_FALSE(client.ask(1, "https://ok.example/"));
-    EXPECT_FALSE(client.ask(1, std::string(shell::gtk::protocol::MAX_GATE_URL_BYTES + 1, 'a')));
+    EXPECT_FALSE(client.ask(1, std::string(shell::MAX_NAVIGATION_QUESTION_URL_BYTES + 1, 'a')));
 }
 
 }  // namespace
