@@ -332,9 +332,8 @@ def run(args):
         # 3. Script bytes that differ from the recorded hash: the script never runs.
         held = HeldGameHost()
         tools.navigate(servers["tampered"].origin + "/")
-        wait_for(tools, lambda s: s["ready"] == "complete")
-        time.sleep(2)
-        state = tools.evaluate(STATE)
+        # Complete: the script ran or was refused; it did not run, so it sends no probe later.
+        state = wait_for(tools, lambda s: s["ready"] == "complete")
         checks.expect("tampered script: stays on the initial markup", state["error"] is False and
                       state["message"] == PROBING and state["retry"] == "none", state)
         checks.expect("tampered script: did not run", state["scriptRan"] is False, state)

@@ -16,6 +16,9 @@ import harness  # noqa: E402
 from harness import certs, hosts, pages, proc, server  # noqa: E402
 from harness.case import is_dark_blue  # noqa: E402
 
+GAME_REQUEST = dict(host=hosts.GAME_HOST, path="/launcher.php?client=native")
+# Longer than the first automatic retry waits (2 s).
+NO_RETRY_WAIT = 4
 GAME_PAGE = pages.page(body="<h1>Ostrelia</h1>", onload_script="report({name: 'game'});")
 WHITE = (255, 255, 255)
 
@@ -36,11 +39,10 @@ class FailurePage(harness.E2ETestCase):
         return shown, client, windows[0]
 
     def game_requests(self):
-        return self.server.requests(host=hosts.GAME_HOST, path="/launcher.php?client=native")
+        return self.server.requests(**GAME_REQUEST)
 
     def wait_game_requests(self, count, client, timeout=40):
-        found = self.server.wait_for_requests(count, timeout, host=hosts.GAME_HOST,
-                                              path="/launcher.php?client=native")
+        found = self.server.wait_for_requests(count, timeout, **GAME_REQUEST)
         self.assertGreaterEqual(len(found), count, self.output_of(client))
 
     def serve_dropped_then_game(self, dropped):
@@ -56,18 +58,20 @@ class FailurePage(harness.E2ETestCase):
         self.serve_game(game)
 
     def test_the_count_moves(self):
-        # Four failures in a row: the page then waits 16 s for its next try, and says so.
+        # Four failures in a row: the page then waits 16 s for its next try, and says so. The
+        # third failure's page may still show at the fourth request and change twice more (its
+        # last second, then the fourth's page): a third change is the fourth page's count.
         self.serve_dropped_then_game(4)
         shown, client, window = self.start_game()
         self.wait_game_requests(4, client)
-        self.settle(1)  # the fourth failure's page replaces the third's
-        first = self.wait_failure_page(shown, window, client, "failure-countdown-first")
-        later = self.wait_failure_page(shown, window, client, "failure-countdown-later")
-        deadline = time.monotonic() + 5
-        while differing_pixels(first, later) == 0 and time.monotonic() < deadline:
-            later = self.wait_failure_page(shown, window, client, "failure-countdown-later")
+        shots = [self.wait_failure_page(shown, window, client, "failure-countdown-0")]
+        deadline = time.monotonic() + 10
+        while len(shots) < 4 and time.monotonic() < deadline:
+            shot = self.wait_failure_page(shown, window, client, f"failure-countdown-{len(shots)}")
+            if differing_pixels(shots[-1], shot) > 0:
+                shots.append(shot)
         self.assertEqual(len(self.game_requests()), 4, "the page was loaded again meanwhile")
-        self.assertGreater(differing_pixels(first, later), 0, "the count stands still")
+        self.assertEqual(len(shots), 4, "the count stands still")
         self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=20),
                              self.output_of(client))
 
@@ -95,14 +99,16 @@ class FailurePage(harness.E2ETestCase):
         shown, client, window = self.start_game()
         self.wait_game_requests(4, client)
         self.wait_failure_page(shown, window, client, "failure-page-replaced")
-        self.settle(5)  # longer than the first automatic retry would wait
-        self.assertEqual(len(self.game_requests()), 4, "the page was loaded again by itself")
+        # No retry is planned, so no event can follow one: the retry that must not come is
+        # awaited past the first automatic retry's delay.
+        self.assertEqual(len(self.server.wait_for_requests(5, NO_RETRY_WAIT, **GAME_REQUEST)),
+                         4, "the page was loaded again by itself")
         # The player's retry loads it once more, and the failure page comes back at once.
         shown.key(window, "Return")
         self.wait_game_requests(5, client)
         self.wait_failure_page(shown, window, client, "failure-page-replaced-again")
-        self.settle(3)
-        self.assertEqual(len(self.game_requests()), 5)
+        self.assertEqual(len(self.server.wait_for_requests(6, NO_RETRY_WAIT, **GAME_REQUEST)),
+                         5, "the page was loaded again by itself")
 
     def test_server_away_then_back(self):
         self.serve_game(GAME_PAGE)
@@ -161,7 +167,12 @@ class FailurePage(harness.E2ETestCase):
         self.server.start_port(443, other.server_cert, other.server_key)
         shown, client, window = self.start_game()
         self.wait_failure_page(shown, window, client, "failure-untrusted")
-        self.settle(5)  # automatic retries meet the same certificate, and stop there again
+        # The automatic retry meets the same certificate (a connection with no request), and
+        # stops there again.
+        tried = len(self.server.connections(port=443))
+        self.assertGreater(len(self.server.wait_for_connections(tried + 1, 20, port=443)), tried,
+                           "no automatic retry" + self.output_of(client))
+        self.wait_failure_page(shown, window, client, "failure-untrusted-again")
         self.assertEqual(self.game_requests(), [])
         self.server.restore_port(443)
         self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=40),
@@ -239,19 +250,37 @@ class FailurePage(harness.E2ETestCase):
         window = shown.wait_window(pid=client.pid)[0]
         first = self.screenshot(shown, "slow-first-load-at-once", window)
         self.assertNotEqual(shown.colour_at(first, 20, 20), WHITE, "a white flash")
-        self.settle(2.5)
-        path = self.screenshot(shown, "slow-first-load", window)
+        # The progress sign shows after its delay, well before the page's 6 s.
         geometry = shown.geometry(window)
-        corner = shown.colour_at(path, 20, 20)
+        deadline = time.monotonic() + 5
+        while True:
+            path = self.screenshot(shown, "slow-first-load", window)
+            corner = shown.colour_at(path, 20, 20)
+            middle = shown.brightest_in(path, geometry.width // 2 - 30,
+                                        geometry.height // 2 - 30, 60, 60)
+            if middle > 100 or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
         self.assertTrue(is_dark_blue(corner), f"{corner}: the view is not the game's blue")
-        middle = shown.brightest_in(path, geometry.width // 2 - 30, geometry.height // 2 - 30,
-                                    60, 60)
         self.assertGreater(middle, 100, "no progress sign in the middle")
         self.assertIsNotNone(self.server.wait_for_report(name="game", timeout=20),
                              self.output_of(client))
 
 
 class WindowKeys(harness.E2ETestCase):
+    def wait_json_shown(self, shown, window, name, timeout=20):
+        """Waits until the window shows the JSON document: its text at the top left, on white
+        where the game page is red."""
+        deadline = time.monotonic() + timeout
+        while True:
+            path = self.screenshot(shown, name, window)
+            if (shown.darkest_in(path, 0, 0, 300, 40) < 80
+                    and shown.colour_at(path, 300, 300) == WHITE):
+                return
+            if time.monotonic() > deadline:
+                self.fail(f"{name}: the JSON document is not shown")
+            time.sleep(0.1)
+
     def test_reload_and_zoom(self):
         self.serve_game(pages.page(
             body="<h1>Ostrelia</h1>",
@@ -299,7 +328,7 @@ class WindowKeys(harness.E2ETestCase):
                                (2, lambda: shown.click(window, 300, 300, button=8))):
             self.assertEqual(len(self.server.wait_for_requests(count, **json_page)), count,
                              self.output_of(client))
-            self.settle(1)  # the page of the game host is shown
+            self.wait_json_shown(shown, window, f"json-page-{count}")
             go_back()
             self.assertEqual(len(self.server.wait_for_reports(count + 1, name="game")),
                              count + 1, self.output_of(client))

@@ -65,6 +65,12 @@ function probe(tag) {
 }
 """
 
+# A file field over the whole document, in the colour a click waits for.
+FILE_INPUT = ('<input id="f" type="file" style="position:fixed;inset:0;width:100%;height:100%;'
+              'background:#cde">')
+# A cover of the whole document in that colour; its clicks reach the document's listeners.
+COVER = '<div style="position:fixed;inset:0;background:#cde"></div>'
+
 PROBES = ("geolocation", "notifications", "media", "clipboard", "storage", "query", "pointerlock")
 
 
@@ -75,20 +81,7 @@ def add_frame(src, style="position:fixed;inset:0;width:100%;height:100%;border:0
 
 class FrameRequests(harness.E2ETestCase):
     def run_game(self, page, routes=(), window_manager=True):
-        for key, response in routes:
-            self.server.route(key, response)
-        self.serve_game(page)
-        self.shown = self.display(window_manager=window_manager)
-        self.client = self.start_client(self.shown)
-        return self.client
-
-    def report(self, name, timeout=30, host=GAME_HOST):
-        found = self.server.wait_for_report(timeout, name=name, host=host)
-        self.assertIsNotNone(found, f"no report {name}" + self.output_of(self.client))
-        return found
-
-    def main_window(self):
-        return self.shown.wait_window(pid=self.client.pid)[0]
+        return super().run_game(page, routes, window_manager)
 
     def close_and_expect_zero(self):
         self.shown.close_window(self.main_window())
@@ -116,39 +109,32 @@ class FrameRequests(harness.E2ETestCase):
 
     def test_a_frame_of_another_origin_gets_no_file_chooser(self):
         frame = pages.page(
-            body='<input id="f" type="file" style="position:fixed;inset:0;width:100%;'
-                 'height:100%">',
+            body=FILE_INPUT,
             onload_script=("var f = document.getElementById('f');"
                            "f.addEventListener('cancel', function () { report({name: 'none'}); });"
                            "report({name: 'frame-ready'});"))
         self.run_game(pages.page(onload_script=add_frame(f"https://{FRAME_HOST}/cadre")),
                       [((FRAME_HOST, "/cadre"), Response(body=frame))])
         self.report("frame-ready", host=FRAME_HOST)
-        window = self.main_window()
-        self.settle(1)
-        self.shown.click(window, 300, 300)
+        self.click_when_shown(self.main_window(), (300, 300))
         self.report("none", host=FRAME_HOST)
         self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 1, "a chooser showed")
         self.close_and_expect_zero()
 
     def test_the_game_pages_file_chooser_never_holds_the_close(self):
-        self.run_game(pages.page(
-            body='<input id="f" type="file" style="position:fixed;inset:0;width:100%;'
-                 'height:100%">', onload_script="report({name: 'ready'});"))
+        self.run_game(pages.page(body=FILE_INPUT, onload_script="report({name: 'ready'});"))
         self.report("ready")
-        window = self.main_window()
-        self.settle(1)
-        self.shown.click(window, 300, 300)
+        self.click_when_shown(self.main_window(), (300, 300))
         shown = self.shown.wait_window(pid=self.client.pid, count=2)
         self.assertEqual(len(shown), 2, "the game page's chooser shows" + self.output_of(self.client))
         self.close_and_expect_zero()
 
     def test_no_permission_is_granted_with_or_without_a_click(self):
         # The frame covers the left half of the window, the game page keeps the right one.
-        frame = pages.page(head_script=PROBES_JS, onload_script=(
+        frame = pages.page(body=COVER, head_script=PROBES_JS, onload_script=(
             "probe('frame-load'); document.addEventListener('click', function () {"
             " probe('frame-click'); }, {once: true}); report({name: 'frame-ready'});"))
-        self.run_game(pages.page(head_script=PROBES_JS, onload_script=(
+        self.run_game(pages.page(body=COVER, head_script=PROBES_JS, onload_script=(
             add_frame(f"https://{FRAME_HOST}/cadre",
                       "position:fixed;left:0;top:0;width:50%;height:100%;border:0") +
             "probe('game-load'); document.addEventListener('click', function () {"
@@ -157,9 +143,8 @@ class FrameRequests(harness.E2ETestCase):
         self.report("frame-ready", host=FRAME_HOST)
         window = self.main_window()
         width = self.shown.geometry(window).width
-        self.settle(1)
-        self.shown.click(window, width // 4, 300)
-        self.shown.click(window, 3 * width // 4, 300)
+        self.click_when_shown(window, (width // 4, 300))
+        self.click_when_shown(window, (3 * width // 4, 300))
         for tag, host in (("frame-load", FRAME_HOST), ("frame-click", FRAME_HOST),
                           ("game-load", GAME_HOST), ("game-click", GAME_HOST)):
             for name in PROBES:
@@ -174,8 +159,9 @@ class FrameRequests(harness.E2ETestCase):
         source = self.start([os.environ["TOLVA_E2E_DROP_SOURCE"], address],
                             self.env(self.shown), name="drop-source")
         dragged = self.shown.wait_window(pid=source.pid)[0]
+        # The new window takes the press only once the window manager has it.
+        self.assertTrue(self.shown.wait_managed(dragged), "the drag source is not managed")
         self.shown.move(dragged, 0, 0)
-        self.settle(0.5)  # the new window takes the press only once the window manager has it
         self.shown.drag(dragged, (100, 100), onto, (600, 400))
         source.stop()
 
@@ -183,12 +169,12 @@ class FrameRequests(harness.E2ETestCase):
         path = os.path.join(self.folder, "depose.html")
         with open(path, "w") as dropped:
             dropped.write("<p>fichier</p>")
-        self.run_game(pages.page(onload_script=(
+        self.run_game(pages.page(body=COVER, onload_script=(
             "report({name: 'ready'}); setInterval(function () {"
             " report({name: 'here', href: location.href}); }, 500);")))
         self.report("ready")
         window = self.main_window()
-        self.settle(1)
+        self.wait_colour(self.shown, window, (600, 400), name="drop-target")
         self.drop("javascript:report({name:'ran'});window.__OSTRELIA__.process.exit(73)", window)
         self.drop("file://" + path, window)
         # The sentinel: a drop that must reach the system (again if the drag was missed).
@@ -209,8 +195,8 @@ class FrameRequests(harness.E2ETestCase):
         looping = pages.page(head_script="report({name: 'looping'}); for (;;) {}")
         self.run_game(pages.page(onload_script=add_frame(f"https://{FRAME_HOST}/boucle")),
                       [((FRAME_HOST, "/boucle"), Response(body=looping))])
+        # Sent just before the loop: the frame's script is in it from here.
         self.report("looping", host=FRAME_HOST)
-        self.settle(1)
         self.close_and_expect_zero()
 
 

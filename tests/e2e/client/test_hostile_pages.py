@@ -44,10 +44,14 @@ def frame_page(script, body=""):
 
 
 def stays_page(script, body="", after_ms=3000):
-    """A game page that runs `script` once loaded and reports 'stayed' `after_ms` later if it is
-    still the window's document."""
+    """A game page that runs `script` once loaded and, `after_ms` later if it is still the
+    window's document, makes a page call and reports 'stayed' with its answer: the client handles
+    its work in order, so the answer says it is done with all it was given before."""
     return pages.page(body=body, head_script=SYNC_READ_JS, onload_script=(
-        script + "setTimeout(function () { report({name: 'stayed', href: location.href}); }, "
+        script + "setTimeout(function () {"
+        " window.__OSTRELIA_IPC__('{\"cmd\":\"plugin:nothing|stayed\"}').then(function (r) {"
+        "  report({name: 'stayed', href: location.href, answered: String('ok' in JSON.parse(r))});"
+        " }); }, "
         f"{after_ms});"))
 
 
@@ -63,7 +67,7 @@ def button_frame(on_click):
     """A frame script: a button over the whole frame that runs `on_click` when the player clicks
     it, then a 'frame-ready' report."""
     return ("document.body.innerHTML = '<button id=b style=\"position:fixed;inset:0;"
-            "width:100%;height:100%\">x</button>';"
+            "width:100%;height:100%;border:0;background:#cde\">x</button>';"
             f"document.getElementById('b').onclick = function () {{ {on_click} }};"
             "report({name: 'frame-ready'});")
 
@@ -81,28 +85,15 @@ def files_under(root, skip=()):
 
 
 class HostilePages(harness.E2ETestCase):
-    def run_game(self, page, routes=(), window_manager=False):
-        for key, response in routes:
-            self.server.route(key, response)
-        self.serve_game(page)
-        self.shown = self.display(window_manager=window_manager)
-        self.client = self.start_client(self.shown)
-        return self.client
-
-    def report(self, name, timeout=30, host=GAME_HOST):
-        found = self.server.wait_for_report(timeout, name=name, host=host)
-        self.assertIsNotNone(found, f"no report {name}" + self.output_of(self.client))
-        return found
-
     def click_the_frame(self):
-        """A real click in the middle of the window, where the tests' full-window frame lies."""
-        window = self.shown.wait_window(pid=self.client.pid)[0]
-        self.settle(1)
-        self.shown.click(window, 300, 300)
+        """A real click in the middle of the window, where the tests' full-window frame lies,
+        once the frame shows there."""
+        self.click_when_shown(self.main_window(), (300, 300))
 
     def assert_stayed(self, timeout=30):
         stayed = self.report("stayed", timeout)
         self.assertTrue(stayed["href"].startswith(f"https://{GAME_HOST}/"), stayed)
+        self.assertEqual(stayed["answered"], "true", stayed)
         self.assertTrue(self.client.running(), "the client runs on" + self.output_of(self.client))
 
     def test_no_page_reads_the_local_origin(self):
@@ -154,7 +145,8 @@ class HostilePages(harness.E2ETestCase):
         self.assert_stayed()
         self.assertTrue(self.server.requests(host=FRAME_HOST, bare_path="/piece-jointe"),
                         "the attachments were asked for")
-        self.settle(2)
+        # The client answered the page 3 s after the last attachment was asked: it was done
+        # with them.
         self.assertEqual(files_under(home, skip), before, "a page wrote or replaced a file")
 
     def test_a_redirect_to_a_local_file_leaves_the_client_running(self):
@@ -164,9 +156,7 @@ class HostilePages(harness.E2ETestCase):
             "setTimeout(function () { location.href = '/vers-fichier'; }, 1000);"),
             [((FRAME_HOST, "/vers-fichier"), redirect("file:///etc/hostname")),
              ((GAME_HOST, "/vers-fichier"), redirect("file:///etc/hostname"))])
-        self.assert_stayed()
-        self.settle(1)
-        self.assertTrue(self.client.running(), self.output_of(self.client))
+        self.assert_stayed()  # the client answered the page after the redirects were refused
 
 
     def test_after_a_crash_a_redirect_to_a_local_file_still_leaves_the_client_running(self):
@@ -182,7 +172,7 @@ class HostilePages(harness.E2ETestCase):
         for pid in crashed:
             os.kill(pid, signal.SIGKILL)
         proc.wait_gone(crashed, 10)
-        self.settle(2)
+        self.wait_failure_page(self.shown, window, self.client, "crashed-before-the-redirect")
         self.shown.key(window, "Return")  # "Réessayer", focused on the failure page
         self.assertEqual(len(self.server.wait_for_reports(2, name="stayed", timeout=30)), 2,
                          self.output_of(self.client))
@@ -215,7 +205,8 @@ class HostilePages(harness.E2ETestCase):
                                  " print(); alert('Bienvenue'); }, 500);"), window_manager=True)
         self.report("asking")
         shown = self.shown.wait_window(pid=self.client.pid, count=2, timeout=20)
-        self.settle(1)
+        # The alert is asked once print() has returned, and windows show in the order they are
+        # made: a print dialog would be there already.
         self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 2,
                          "the alert shows, and nothing else")
         self.assertEqual([self.shown.title(w) for w in shown],
@@ -243,10 +234,10 @@ class HostilePages(harness.E2ETestCase):
         # by the click, and a form sent by script all aim at a new window.
         # (the link's target comes from the document's base element).
         body = ('<base target="_blank"><a id="lien" href="https://autre.example/par-lien" '
-                'style="position:fixed;left:0;top:0;width:50%;height:100%">lien</a>'
-                '<form id="f" action="https://autre.example/par-formulaire" target="_blank">'
-                '<button style="position:fixed;left:50%;top:0;width:50%;height:100%">f</button>'
-                '</form>')
+                'style="position:fixed;left:0;top:0;width:50%;height:100%;background:#cde">'
+                'lien</a><form id="f" action="https://autre.example/par-formulaire" '
+                'target="_blank"><button style="position:fixed;left:50%;top:0;width:50%;'
+                'height:100%;border:0;background:#cde">f</button></form>')
         frame_script = ("document.addEventListener('click', function (e) {"
                         " e.stopPropagation(); report({name: 'clicked'});"
                         " var g = document.createElement('form'); g.target = 'ailleurs';"
@@ -257,13 +248,11 @@ class HostilePages(harness.E2ETestCase):
                                            "allow-forms", full=True), after_ms=8000),
                       [((GAME_HOST, "/cadre"), Response(body=frame_page(frame_script, body)))])
         self.report("frame-ready")
-        window = self.shown.wait_window(pid=self.client.pid)[0]
+        window = self.main_window()
         geometry = self.shown.geometry(window)
-        self.settle(1)
-        for x in (geometry.width // 4, 3 * geometry.width // 4):
-            self.shown.click(window, x, 300)
-            self.settle(1)
-        self.assertEqual(len(self.server.wait_for_reports(2, name="clicked")), 2)
+        for count, x in enumerate((geometry.width // 4, 3 * geometry.width // 4), 1):
+            self.click_when_shown(window, (x, 300))
+            self.assertEqual(len(self.server.wait_for_reports(count, name="clicked")), count)
         self.assert_stayed()
         self.assertEqual(self.profile.opened(), [], "the system opened the frame's address")
         self.assertEqual(self.server.requests(host="autre.example"), [])
@@ -298,7 +287,7 @@ class HostilePages(harness.E2ETestCase):
 
     def test_a_click_in_a_game_frame_inside_another_origins_frame_counts_as_one_in_it(self):
         # The engine lets the outer frame navigate the top after a click in the inner one.
-        inner = pages.page(body='<div style="position:fixed;inset:0"></div>',
+        inner = pages.page(body='<div style="position:fixed;inset:0;background:#cde"></div>',
                            onload_script="report({name: 'inner-ready'});")
         outer_script = (add_frame(f"https://{GAME_HOST}/dedans", full=True) +
                         "var tries = 0, again = setInterval(function () {"

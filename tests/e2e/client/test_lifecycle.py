@@ -3,6 +3,7 @@ ends with status 0 when its window is closed (also while the page still loads), 
 it starts for the player get the environment it was given."""
 
 import glob
+import json
 import os
 import sys
 import time
@@ -13,6 +14,7 @@ import harness  # noqa: E402
 from harness import pages, proc  # noqa: E402
 
 TITLE = "Tolva Marvolen : Ostrelia"
+SENTINEL = "mailto:temoin@example.com"
 LOADED_PAGE = pages.page(body="<h1>Ostrelia</h1>",
                          onload_script="report({name: 'loaded', href: location.href});")
 
@@ -34,8 +36,14 @@ class Lifecycle(harness.E2ETestCase):
         self.assertEqual((first["method"], first["url"], first["port"]),
                          ("GET", harness.GAME_URL, 443))
         self.assertEqual(shown.title(window), TITLE)
-        self.settle(1.5)  # the first frame is painted a little after the load event
-        self.screenshot(shown, "client-game-page-1920x1080")
+        # The first frame is painted a little after the load event: the heading's dark text.
+        deadline = time.monotonic() + 20
+        while True:
+            path = self.screenshot(shown, "client-game-page-1920x1080", window)
+            if shown.darkest_in(path, 0, 0, 400, 120) < 80 or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        self.assertLess(shown.darkest_in(path, 0, 0, 400, 120), 80, "the heading is not shown")
 
     def test_closing_the_window_ends_with_status_0(self):
         self.serve_game(LOADED_PAGE)
@@ -59,13 +67,14 @@ class Lifecycle(harness.E2ETestCase):
         # Options GTK would read if handed argv, a URL, and the usual flags of a program.
         args = ["https://autre.example/ailleurs", "--display=:77", "--class=Autre",
                 "--name=autre", "--help", "--version", "-v", "file:///etc/hostname"]
-        self.serve_game(LOADED_PAGE)
+        # The sentinel: the game page's own hand-off, which comes after any the arguments made.
+        self.serve_game(pages.page(onload_script=(
+            f"report({{name: 'loaded'}}); location.href = {json.dumps(SENTINEL)};")))
         shown = self.display(window_manager=True)
         client, window = self.open_game(shown, args=args)
-        self.settle(1)
+        self.assertEqual(self.profile.wait_opened(1), [SENTINEL], self.output_of(client))
         self.assertEqual([r["url"] for r in self.server.requests()
                           if r["host"] != harness.GAME_HOST], [])
-        self.assertEqual(self.profile.opened(), [])
         self.assertEqual(shown.title(window), TITLE)
         # The class names the desktop entry (StartupWMClass), whatever the arguments say.
         self.assertIn('= "fr.tolva.ostrelia", "fr.tolva.ostrelia"',

@@ -56,8 +56,8 @@ def link_markup(href, target, kind):
 
 def clicking_page(href, target, kind, hold):
     listen = ("window.addEventListener('click', function (e) {"
-              " report({name: 'clicked', prevented: e.defaultPrevented, ctrl: e.ctrlKey,"
-              " shift: e.shiftKey, alt: e.altKey});"
+              " report({name: 'clicked', button: e.button, prevented: e.defaultPrevented,"
+              " ctrl: e.ctrlKey, shift: e.shiftKey, alt: e.altKey});"
               + (" e.preventDefault();" if hold else "") +
               " setTimeout(function () { report({name: 'stayed', href: location.href}); }, 1500);"
               "}); report({name: 'ready'});")
@@ -107,7 +107,13 @@ class LinkInterception(harness.E2ETestCase):
     def test_middle_button_opens_no_second_window(self):
         shown, client, window = self.run_case(ON_GAME, "_blank", (), "plain", LET_BE_HELD,
                                                button=2)
-        self.settle(2)
+        # The sentinel: a plain click after it. The page takes its events in order and waits
+        # for the client's answer to a new window: once it reports the second click, or the
+        # page the first one was sent to arrives, the first one's window was decided.
+        shown.click(window, 400, 300)
+        self.assertIsNotNone(self.server.wait_for_report(
+            match=lambda r: r["name"] == "arrived" or r.get("button") == "0"),
+            self.output_of(client))
         self.assertEqual(len(shown.windows(pid=client.pid)), 1, "never a second window")
         self.assertEqual(self.profile.opened(), [])
         self.screenshot(shown, "link-page-after-middle-click")

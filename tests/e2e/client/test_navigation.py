@@ -49,6 +49,10 @@ REDIRECTS = (
 )
 
 
+STAY_S = 1.5
+SENTINEL = "mailto:temoin@example.com"
+
+
 def navigating_page(target, how="location"):
     """A game page that goes to `target` once loaded, then reports 'stayed' if it is still there
     1.5 s later, and 'left' when it is unloaded."""
@@ -59,7 +63,7 @@ def navigating_page(target, how="location"):
                      " navigator.sendBeacon('/report?name=left'); });"
                      f"function go() {{ {go} }}"
                      "function later() { setTimeout(function () {"
-                     " report({name: 'stayed', href: location.href}); }, 1500); }"),
+                     f" report({{name: 'stayed', href: location.href}}); }}, {STAY_S * 1000:.0f}); }}"),
         body=('<button id="go" onclick="go(); later()" style="position:fixed;inset:0;'
               'width:100%;height:100%">aller</button>' if how == "open" else ""),
         onload_script=("report({name: 'ready'});" if how == "open" else
@@ -92,8 +96,9 @@ class NavigationPolicy(harness.E2ETestCase):
             return
         if outcome == LEAVE:
             self.assertIsNotNone(self.server.wait_for_report(name="left", timeout=10), log)
-            self.settle(2)
-            self.assertEqual(self.server.reports(name="stayed"), [], "still on the game page")
+            # Nothing follows a page that stays left: its report is awaited past its time.
+            self.assertIsNone(self.server.wait_for_report(name="stayed", timeout=STAY_S + 0.5),
+                              "still on the game page")
             self.assertEqual(self.profile.opened(), [])
             return
         expected_opened = [target] if outcome == OPEN else []
@@ -144,7 +149,10 @@ class NavigationPolicy(harness.E2ETestCase):
                                      self.output_of(client))
                 window = shown.wait_window(pid=client.pid)[0]
                 shown.click(window, 300, 300)
-                self.settle(2)
+                # window.open() returns once the client decided: the page's next report, or the
+                # page it was sent to, comes after a second window would have been made.
+                self.assertIsNotNone(self.server.wait_for_report(
+                    match=lambda r: r["name"] in ("stayed", "arrived")), self.output_of(client))
                 self.assertEqual(len(shown.windows(pid=client.pid)), 1, "never a second window")
                 if outcome is OPEN:
                     self.assertEqual(self.profile.wait_opened(1), [target])
@@ -162,8 +170,10 @@ class NavigationPolicy(harness.E2ETestCase):
             "https://autre.example/cadre", f"https://sub.{GAME}/cadre",
             "mailto:cadre@example.com?subject=iframe", "tel:+33100000000",
             f"https://{GAME}/cadre-qui-part"))
+        # The game page's own hand-off afterwards is the sentinel for the frames' ones.
         game_page = pages.page(body=frames, onload_script=(
-            "setTimeout(function () { report({name: 'stayed', href: location.href}); }, 2500);"))
+            "setTimeout(function () { report({name: 'stayed', href: location.href});"
+            f" location.href = {json.dumps(SENTINEL)}; }}, 2500);"))
         shown, client = self.launch(game_page, [
             (("autre.example", "/cadre"),
              Response(body=pages.page(head_script="report({name: 'frame-autre'});"))),
@@ -178,8 +188,8 @@ class NavigationPolicy(harness.E2ETestCase):
         for name in ("frame-autre", "frame-sub", "frame-suite"):
             self.assertIsNotNone(self.server.wait_for_report(name=name, timeout=5),
                                  f"{name}: frames load as the page asks" + log)
-        self.settle(1)
-        self.assertEqual(self.profile.opened(), [], "a frame made the system open something")
+        self.assertEqual(self.profile.wait_opened(1), [SENTINEL],
+                         "a frame made the system open something")
 
 
 if __name__ == "__main__":

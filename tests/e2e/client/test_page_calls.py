@@ -23,18 +23,10 @@ def game_page(script, body=""):
 
 class PageCalls(harness.E2ETestCase):
     def run_game(self, script, body="", window_manager=False):
-        self.serve_game(game_page(script, body))
-        self.shown = self.display(window_manager=window_manager)
-        self.client = self.start_client(self.shown)
-        return self.client
-
-    def outcome(self, name, timeout=20, host=GAME_HOST):
-        report = self.server.wait_for_report(timeout, name=name, host=host)
-        self.assertIsNotNone(report, f"no outcome for {name}" + self.output_of(self.client))
-        return report
+        return super().run_game(game_page(script, body), window_manager=window_manager)
 
     def assert_refused(self, name, command, host=GAME_HOST):
-        report = self.outcome(name, host=host)
+        report = self.report(name, host=host)
         self.assertEqual(report["outcome"], "rejected", report)
         self.assertIn(command, report["detail"])
         self.assertIn(REFUSED, report["detail"])
@@ -101,8 +93,8 @@ class PageCalls(harness.E2ETestCase):
         self.assertIsNotNone(self.server.wait_for_report(name="ready"), self.output_of(self.client))
         window = self.shown.wait_window(pid=self.client.pid)[0]
         self.shown.click(window, 200, 200)
-        self.assertEqual(self.outcome("click")["prevented"], "true")
-        asked = self.outcome("asked")
+        self.assertEqual(self.report("click")["prevented"], "true")
+        asked = self.report("asked")
         self.assertEqual((asked["command"], asked["url"]),
                          ("plugin:opener|open_url", "https://autre.example/ailleurs"))
         # The refusal is the answer to the only call the click made: nothing else is pending.
@@ -173,7 +165,7 @@ class PageCalls(harness.E2ETestCase):
         """
         self.run_game(script)
         for name in ("blank-api", "blank-ipc"):
-            report = self.outcome(name)
+            report = self.report(name)
             if report["outcome"] != "absent":
                 self.assertEqual(report["outcome"], "rejected", report)
                 self.assertIn(REFUSED, report["detail"])
@@ -207,11 +199,11 @@ class PageCalls(harness.E2ETestCase):
         """
         self.run_game(script)
         for name in ("big", "fraction", "text", "missing"):
-            report = self.outcome(name)
+            report = self.report(name)
             self.assertEqual(report["outcome"], "rejected", report)
             self.assertIn("invalid args `code` for command `exit`", report["detail"])
         for name in ("not-json", "deep", "huge", "cmd-type"):
-            report = self.outcome(name)
+            report = self.report(name)
             self.assertEqual(report["outcome"], "rejected", report)
         self.assertEqual(self.wait_exit(self.client, 30), 6, self.output_of(self.client))
 
@@ -247,7 +239,7 @@ class PageCalls(harness.E2ETestCase):
           frame.src = '/gauche.html';
         """
         self.run_game(script, body='<iframe id="frame"></iframe>')
-        report = self.outcome("left", timeout=120)
+        report = self.report("left", timeout=120)
         self.assertEqual(report["collected"], "yes", report)
 
     def test_cookies_and_local_storage_survive_a_restart(self):

@@ -7,7 +7,6 @@ import json
 import os
 import signal
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -22,15 +21,7 @@ game_page = pages.outcome_page
 
 class Robustness(harness.E2ETestCase):
     def run_game(self, script, body=""):
-        self.serve_game(game_page(script, body))
-        self.shown = self.display()
-        self.client = self.start_client(self.shown)
-        return self.client
-
-    def outcome(self, name, timeout=30, host=GAME_HOST):
-        report = self.server.wait_for_report(timeout, name=name, host=host)
-        self.assertIsNotNone(report, f"no outcome for {name}" + self.output_of(self.client))
-        return report
+        return super().run_game(game_page(script, body))
 
     def assert_exit(self, code, timeout=60):
         self.assertIsNotNone(self.server.wait_for_report(timeout, name="done"),
@@ -61,7 +52,7 @@ class Robustness(harness.E2ETestCase):
             for name, call in cases.items()) + "]).then(function () { finish(5); });"
         self.run_game(script)
         for name in cases:
-            report = self.outcome(name)
+            report = self.report(name)
             self.assertEqual(report["outcome"], "resolved", report)
             self.assertFalse(json.loads(report["detail"])["ok"], report)
         self.assert_exit(5)
@@ -73,7 +64,7 @@ class Robustness(harness.E2ETestCase):
             return ipc('{"cmd":"plugin:nothing|\\ud83d\\ude00"}');
           }).then(function () { finish(5); });
         """)
-        report = self.outcome("pair")
+        report = self.report("pair")
         self.assertEqual(report["outcome"], "resolved", report)
         self.assertIn("plugin:nothing|\U0001F600", json.loads(report["detail"])["error"])
         self.assert_exit(5)
@@ -92,7 +83,7 @@ class Robustness(harness.E2ETestCase):
             finish(5);
           });
         """)
-        report = self.outcome("flood", timeout=120)
+        report = self.report("flood", timeout=120)
         self.assertEqual((report["answered"], report["failed"]), ("5000", "0"), report)
         self.assert_exit(5)
 
@@ -115,8 +106,8 @@ class Robustness(harness.E2ETestCase):
           document.body.appendChild(frame);
           setTimeout(function () { finish(5); }, 3000);
         """)
-        self.assertEqual(self.outcome("kept")["same"], "true")
-        reached = self.outcome("cross-origin", host="cadre.example")["reached"]
+        self.assertEqual(self.report("kept")["same"], "true")
+        reached = self.report("cross-origin", host="cadre.example")["reached"]
         self.assertIn(reached, ("blocked", "undefined"))
         self.assert_exit(5)
 
@@ -155,7 +146,7 @@ class Robustness(harness.E2ETestCase):
           }));
           Promise.all(steps).then(function () { finish(5); });
         """ % {"exit": json.dumps(EXIT_1)})
-        report = self.outcome("renavigated")
+        report = self.report("renavigated")
         self.assertEqual(report["outcome"], "rejected", report)
         self.assertIn("can no longer reach the native side", report["detail"])
         self.assert_exit(5)
@@ -171,16 +162,27 @@ class Robustness(harness.E2ETestCase):
 
     def test_a_navigation_waits_for_the_stalled_client_and_goes_out_once_decided(self):
         # The client is stopped while the page navigates: nothing decides, so no request may
-        # leave; once the client runs again the navigation is decided as usual.
+        # leave; once the client runs again the navigation is decided as usual. The page asks
+        # for it once told the client is stopped, and runs on meanwhile: its report 2 s later,
+        # long after an undecided navigation would have gone out, is the sentinel.
         self.server.route((GAME_HOST, "/suite"), Response(body=game_page("finish(5);")))
         self.run_game("""
           report({name: 'ready'});
-          setTimeout(function () { location.href = '/suite?pendant'; }, 2000);
+          var poll = setInterval(function () {
+            fetch('/arrete', {cache: 'no-store'}).then(function (answer) {
+              if (answer.status !== 200 || !poll) return;
+              clearInterval(poll); poll = null;
+              location.href = '/suite?pendant';
+              setTimeout(function () { report({name: 'asked'}); }, 2000);
+            });
+          }, 100);
         """)
         self.assertIsNotNone(self.server.wait_for_report(name="ready"), self.output_of(self.client))
         os.kill(self.client.pid, signal.SIGSTOP)
         try:
-            time.sleep(8)
+            self.server.route((GAME_HOST, "/arrete"), Response(status=200))
+            self.assertIsNotNone(self.server.wait_for_report(name="asked"),
+                                 "the page no longer runs while the client is stopped")
             self.assertEqual(self.server.requests(host=GAME_HOST, bare_path="/suite"), [])
         finally:
             os.kill(self.client.pid, signal.SIGCONT)
@@ -210,7 +212,7 @@ class Robustness(harness.E2ETestCase):
           }, 300 * (targets.length + 2));
         """
         self.run_game(script)
-        self.assertEqual(self.outcome("after")["outcome"], "resolved")
+        self.assertEqual(self.report("after")["outcome"], "resolved")
         self.assert_exit(5)
         self.assertEqual([r["url"] for r in self.server.requests() if r["host"] != GAME_HOST
                           or r["scheme"] != "https"], [])
@@ -218,17 +220,19 @@ class Robustness(harness.E2ETestCase):
     def test_closing_the_window_amid_a_flood_of_calls_ends_with_status_0(self):
         self.serve_game(game_page("""
           var big = JSON.stringify({cmd: 'plugin:nothing|x', args: {pad: new Array(512 * 1024).join('x')}});
+          var answered = 0;
+          function counted() { if (++answered === 500) report({name: 'flooding'}); }
           setInterval(function () {
-            for (var i = 0; i < 50; i++) ipc('{"cmd":"plugin:nothing|x"}');
-            ipc(big);
+            for (var i = 0; i < 50; i++) ipc('{"cmd":"plugin:nothing|x"}').then(counted);
+            ipc(big).then(counted);
           }, 1);
-          report({name: 'ready'});
         """))
         shown = self.display(window_manager=True)
         self.client = self.start_client(shown)
         window = shown.wait_window(pid=self.client.pid)[0]
-        self.assertIsNotNone(self.server.wait_for_report(name="ready"), self.output_of(self.client))
-        self.settle(1)
+        # The flood is answered as it goes: the window closes amid it.
+        self.assertIsNotNone(self.server.wait_for_report(name="flooding"),
+                             self.output_of(self.client))
         shown.close_window(window)
         self.assertEqual(self.wait_exit(self.client, 30), 0, self.output_of(self.client))
         self.assertEqual(self.own_messages(self.client), [])
@@ -245,8 +249,8 @@ class Robustness(harness.E2ETestCase):
           document.body.appendChild(frame);
           setTimeout(function () { finish(5); }, 3000);
         """)
-        self.assertEqual(self.outcome("origin")["origin"], "null")
-        report = self.outcome("sandboxed")
+        self.assertEqual(self.report("origin")["origin"], "null")
+        report = self.report("sandboxed")
         self.assertEqual(report["outcome"], "resolved", report)
         self.assertIn("the access-control list does not allow it",
                       json.loads(report["detail"])["error"])

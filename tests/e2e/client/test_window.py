@@ -89,8 +89,9 @@ class GameWindow(harness.E2ETestCase):
         window = shown.wait_window(pid=client.pid)[0]
         inner, (left, right, top, bottom) = self.stable_geometry(shown, window)
         area = shown.work_area()
-        self.settle(3)
-        self.screenshot(shown, "window-1920x1080-scale-2")
+        # Once the page is painted (white where the heading is not).
+        self.wait_colour(shown, window, (inner.width - 20, inner.height - 20), (255, 255, 255),
+                         "window-1920x1080-scale-2")
         facts = f"scale 2: inner {inner}, frame {(left, right, top, bottom)}, work area {area}"
         # The whole window, frame included, on the screen (physical pixels).
         self.assertGreaterEqual(inner.x - left, area.x, facts)

@@ -25,6 +25,10 @@ import unittest
 
 from . import desktop, display, hosts, proc, sandbox, server
 
+# The colour test pages give what a click must reach ('#cde'): once a screenshot shows it where
+# the click goes, the page is laid out and painted there, and the window takes the click.
+CLICK_COLOUR = (204, 221, 238)
+
 
 class _Options:
     client = None
@@ -139,6 +143,16 @@ class E2ETestCase(unittest.TestCase):
         self._displays.append(shown)
         return shown.start()
 
+    def run_game(self, page, routes=(), window_manager=False):
+        """Serve `page` at the game URL and the other `routes` ((key, Response) pairs), then
+        start the client on a display of its own: `self.shown`, `self.client`."""
+        for key, response in routes:
+            self.server.route(key, response)
+        self.serve_game(page)
+        self.shown = self.display(window_manager=window_manager)
+        self.client = self.start_client(self.shown)
+        return self.client
+
     def serve_game(self, response):
         """Serve `response` (a Response or an HTML text) at the game URL."""
         if isinstance(response, str):
@@ -167,6 +181,15 @@ class E2ETestCase(unittest.TestCase):
     def wait_game_request(self, timeout=30):
         return self.server.wait_for_request(timeout, host=hosts.GAME_HOST, method="GET",
                                             path="/launcher.php?client=native")
+
+    def report(self, name, timeout=30, host=hosts.GAME_HOST):
+        """The first report `name` from `host`; fails (with the client's output) without one."""
+        found = self.server.wait_for_report(timeout, name=name, host=host)
+        self.assertIsNotNone(found, f"no report {name}" + self.output_of(self.client))
+        return found
+
+    def main_window(self):
+        return self.shown.wait_window(pid=self.client.pid)[0]
 
     def wait_exit(self, program, timeout=20):
         status = program.wait(timeout)
@@ -200,8 +223,24 @@ class E2ETestCase(unittest.TestCase):
                           + self.output_of(program))
             time.sleep(0.5)
 
-    def settle(self, seconds):
-        time.sleep(seconds)
+    def wait_colour(self, shown_on, window, point, colour=CLICK_COLOUR, name="painted",
+                    timeout=30):
+        """Waits until `window` shows `colour` (within 2 per channel) at `point`; the last
+        screenshot is kept as `name`."""
+        deadline = time.monotonic() + timeout
+        while True:
+            path = self.screenshot(shown_on, name, window)
+            seen = shown_on.colour_at(path, *point)
+            if all(abs(a - b) <= 2 for a, b in zip(seen, colour)):
+                return path
+            if time.monotonic() >= deadline:
+                self.fail(f"{name}: {colour} never showed at {point}; last {seen}")
+            time.sleep(0.1)
+
+    def click_when_shown(self, window, point, colour=CLICK_COLOUR):
+        """A real click at `point` of `window`, once the page shows `colour` there."""
+        self.wait_colour(self.shown, window, point, colour, "before-click")
+        self.shown.click(window, *point)
 
     def screenshot(self, shown_on, name, window="root"):
         safe = re.sub(r"[^A-Za-z0-9_.-]", "_", name)

@@ -178,6 +178,16 @@ class Display:
             time.sleep(0.1)
         return self.windows(pid=pid, name=name)
 
+    def wait_managed(self, window, timeout=20):
+        """Waits until the window manager has taken `window` (it sets WM_STATE on the windows it
+        manages); True once it has."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.property(window, "WM_STATE"):
+                return True
+            time.sleep(0.05)
+        return False
+
     # Actions.
 
     def click(self, window, x, y, button=1, modifiers=()):
@@ -255,6 +265,13 @@ class Display:
 
     def brightest_in(self, path, x, y, width, height):
         """The highest grey level (0-255) in a rectangle of a screenshot."""
+        return self._grey_in(path, x, y, width, height, "maxima")
+
+    def darkest_in(self, path, x, y, width, height):
+        """The lowest grey level (0-255) in a rectangle of a screenshot."""
+        return self._grey_in(path, x, y, width, height, "minima")
+
+    def _grey_in(self, path, x, y, width, height, which):
         out = self._x(need("convert"), path, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                      "-colorspace", "gray", "-format", "%[fx:maxima]", "info:")
+                      "-colorspace", "gray", "-format", f"%[fx:{which}]", "info:")
         return round(float(out.strip()) * 255)

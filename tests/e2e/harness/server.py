@@ -8,7 +8,8 @@ request record returning one. Unrouted paths get 404.
 Every request is recorded (time, method, scheme, host, port, path, URL, a few headers, body), in
 memory for the test and as JSON lines in the log file. A request to /report?k=v&... (any host, any
 method; a POST body of the same form is merged) records a page report: a dict of its parameters plus
-"host"; pages use it to say what they saw (see `pages.REPORT_JS`).
+"host"; pages use it to say what they saw (see `pages.REPORT_JS`). Each accepted connection is
+counted by port, before its handshake: a client that refuses the certificate shows only there.
 """
 
 import http.server
@@ -51,6 +52,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
     def setup(self):
         super().setup()
+        self.server.owner.connected(self.server.server_address[1])
         if isinstance(self.connection, ssl.SSLSocket):
             self.connection.do_handshake()
 
@@ -115,6 +117,7 @@ class TestServer:
         self._routes = {}
         self._requests = []
         self._reports = []
+        self._connections = []
         self._log = open(log_path, "a", buffering=1)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
@@ -181,6 +184,7 @@ class TestServer:
             self._routes = {}
             self._requests = []
             self._reports = []
+            self._connections = []
         for key, value in (routes or {}).items():
             self.route(key, value)
 
@@ -240,6 +244,21 @@ class TestServer:
             self._lock.notify_all()
         self._log.write(json.dumps({k: v for k, v in record.items() if k != "bare_path"}) + "\n")
         return record
+
+    def connected(self, port):
+        """A connection was accepted on `port`, before any handshake: a client that refuses the
+        certificate shows here and nowhere else."""
+        with self._lock:
+            self._connections.append({"t": time.monotonic(), "port": port})
+            self._lock.notify_all()
+
+    def connections(self, **where):
+        with self._lock:
+            return [c for c in self._connections if _matches(c, where, None)]
+
+    def wait_for_connections(self, count, timeout=20, **where):
+        """At least `count` connections matching `where` (fewer if the time runs out)."""
+        return self._wait_for_count(self._connections, count, timeout, where, None)
 
     def requests(self, match=None, **where):
         """Requests so far whose fields equal `where` (e.g. host=..., bare_path=...) and match()."""

@@ -63,6 +63,7 @@ constexpr const char* STATE_SCRIPT = R"js(
   return JSON.stringify({
     href: location.href,
     title: document.title,
+    readyState: document.readyState,
     panelClass: panel ? panel.className : null,
     message: message ? message.textContent : null,
     retryShown: retry ? getComputedStyle(retry).display !== 'none' : null,

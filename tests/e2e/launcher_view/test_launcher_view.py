@@ -197,12 +197,15 @@ class LauncherPageTest(harness.E2ETestCase):
     def test_a_wrong_script_hash_keeps_the_initial_markup(self):
         self.serve_game(pages.page("<p>jeu</p>"))
         view = self.view("--break", "script-hash")
-        view.wait_state(lambda s: s.get("title") == "Tolva Marvolen : Ostrelia")
-        self.settle(2)
-        state = view.state()
+        # Complete: the page's script ran or was refused.
+        state = view.wait_state(lambda s: (s.get("href"), s.get("readyState")) ==
+                                (LOCAL_ROOT, "complete"))
         self.assertEqual((state["message"], state["panelClass"]), (PROBING, ""))
         self.assertEqual(state["uri"], LOCAL_ROOT)
         self.assertEqual(state["bodyDisplay"], "grid", "only the script is refused")
+        # The sentinel: a load of the game host asked afterwards arrives after any probe.
+        view.ask(f"load https://{GAME_HOST}/temoin")
+        self.assertIsNotNone(self.server.wait_for_request(host=GAME_HOST, bare_path="/temoin"))
         self.assertEqual(self.game_requests(), [], "no probe was sent")
 
     def test_a_wrong_style_nonce_leaves_it_unstyled(self):
@@ -225,7 +228,10 @@ class LauncherPageTest(harness.E2ETestCase):
           img.onload = function () { report({img: 'shown'}); };
           img.onerror = function () { report({img: 'refused'}); };
           img.src = 'ostrelia://localhost/icon.svg';
-          setTimeout(function () { location.href = 'ostrelia://localhost/'; }, 1500);
+          setTimeout(function () {
+            location.href = 'ostrelia://localhost/';
+            report({asked: 'local'});
+          }, 1500);
         """
         self.server.route(("autre.example", "/essai"), Response(body=pages.page(
             "<p>essai</p>", onload_script=attempt)))
@@ -240,7 +246,10 @@ class LauncherPageTest(harness.E2ETestCase):
                          "refused")
         self.assertEqual(self.server.wait_for_report(15, host="autre.example",
                                                      match=lambda r: "img" in r)["img"], "refused")
-        self.settle(3)
+        # Reported once the navigation was asked: the view decided it before it takes the
+        # next command, which the page's process then runs after the decision.
+        self.assertIsNotNone(self.server.wait_for_report(15, host="autre.example",
+                                                         match=lambda r: "asked" in r))
         state = view.state()
         self.assertEqual(state["uri"], "https://autre.example/essai", "the navigation was refused")
         self.assertEqual(state["served"], served_before, "the local origin answered nothing more")
