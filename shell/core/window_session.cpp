@@ -79,6 +79,10 @@ Commands WindowSession::handle(const Fact& fact) {
         Commands operator()(const PermissionRequested& f) { return session.permission(f); }
         // No page writes a file.
         Commands operator()(const DownloadAsked&) { return {command(Do::Deny)}; }
+        Commands operator()(const FileChooserAsked& f) { return session.file_chooser(f); }
+        Commands operator()(const OwnDialogClosed& f) { return session.dialog_closed(f); }
+        Commands operator()(const AuthenticationAsked& f) { return session.authentication(f); }
+        Commands operator()(const AddressDropped& f) { return session.dropped(f); }
     };
     return std::visit(Visit{*this}, fact);
 }
@@ -297,10 +301,6 @@ Commands WindowSession::network_changed(const NetworkChanged& changed) {
     return {};
 }
 
-// No print: its dialog is modal, holds the page and keeps the window from closing. The page's
-// alert, confirm and prompt in a dialog of the client's own, titled as the window (the engine's
-// names the page's address, which a frame could borrow) and not modal, so that a close request
-// of the window always closes it; frames of another origin get none.
 // No prompt: granted only to the main document, for what the game uses (answer_permission).
 Commands WindowSession::permission(const PermissionRequested& asked) const {
     const Asker asker = asker_of(asked.requester_origin, main_origin());
@@ -308,11 +308,56 @@ Commands WindowSession::permission(const PermissionRequested& asked) const {
                                                                                     : Do::Deny)};
 }
 
-Commands WindowSession::dialog(const DialogAsked& asked) const {
-    if (asked.kind == DialogKind::Print || asked.from_foreign_frame) return {command(Do::Deny)};
+DialogLook WindowSession::dialog_look(bool file_chooser) const {
+    if (file_chooser) return DialogLook{setup_.title, false, {}, {}};
+    return DialogLook{setup_.title, false, DIALOG_ACCEPT, DIALOG_DISMISS};
+}
+
+// No print: its dialog is modal, holds the page and keeps the window from closing. The page's
+// alert, confirm and prompt in a dialog of the client's own (dialog_look); frames of another
+// origin get none.
+Commands WindowSession::dialog(const DialogAsked& asked) {
+    const Asker asker = asked.from_foreign_frame ? Asker::OtherOrigin : Asker::MainDocument;
+    if (asked.kind == DialogKind::Print || answer_script_dialog(asker) != DialogAnswer::ShowOwn ||
+        dialog_shown_) {
+        return {command(Do::Deny)};
+    }
+    dialog_shown_ = true;
     Command shown = command(Do::ShowDialog);
-    shown.title = setup_.title;
+    shown.dialog = dialog_look(false);
     return {shown};
+}
+
+Commands WindowSession::file_chooser(const FileChooserAsked& asked) {
+    const Asker asker = asker_of(asked.requester_origin, main_origin());
+    if (answer_file_chooser(asker, foreign_frame_acted_) != DialogAnswer::ShowOwn ||
+        chooser_shown_) {
+        return {command(Do::Deny)};
+    }
+    chooser_shown_ = true;
+    Command shown = command(Do::ShowFileChooser);
+    shown.dialog = dialog_look(true);
+    return {shown};
+}
+
+Commands WindowSession::dialog_closed(const OwnDialogClosed& closed) {
+    (closed.file_chooser ? chooser_shown_ : dialog_shown_) = false;
+    return {};
+}
+
+Commands WindowSession::authentication(const AuthenticationAsked& asked) const {
+    switch (answer_authentication(asker_of(asked.requester_origin, main_origin()))) {
+        case AuthenticationAnswer::GoOnWithout:
+            break;
+    }
+    return {command(Do::GoOnWithoutCredentials)};
+}
+
+// What the engine would run in the page unasked never reaches it; any other address meets the
+// navigation rules when the engine navigates to it.
+Commands WindowSession::dropped(const AddressDropped& dropped) const {
+    return {
+        command(answer_dropped_address(dropped.address) == DropAnswer::Refuse ? Do::Deny : Do::Go)};
 }
 
 // The failure page stands in for the failed address but speaks for none; a document of an
@@ -339,6 +384,12 @@ Commands WindowSession::exposure(const WindowExposureChanged& changed) {
     const std::optional<ViewActivity> told = visibility_.changed(changed);
     if (!told) return {};
     return {command(told->visible ? Do::WakeView : Do::RestView)};
+}
+
+Commands answer_without_window(const Fact& fact) {
+    const bool navigation = std::holds_alternative<NavigationAsked>(fact) ||
+                            std::holds_alternative<ResponseArrived>(fact);
+    return {command(navigation ? Do::StopAndKeep : Do::Deny)};
 }
 
 std::string web_process_detail(FailureKind reason) {

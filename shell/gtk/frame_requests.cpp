@@ -1,7 +1,6 @@
-// Permissions, authentication, the file chooser and dropped addresses: the engine's events
-// translated for the portable answers (shell/frame_requests.h). WebKitGTK names no asking frame
-// in the UI process for any of them, so each is answered as if a frame of another origin may
-// have asked.
+// Permissions, authentication, the file chooser and dropped addresses: the engine's events as
+// the session's facts, its commands as the engine's calls. WebKitGTK names no asking frame in the
+// UI process for any of them but a permission's queried state, so the facts name no asker.
 #include "frame_requests.h"
 
 #include <array>
@@ -9,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/frame_requests.h"
+#include "shell/window_session.h"
 
 namespace shell::gtk {
 
@@ -57,23 +56,33 @@ constexpr std::array<std::pair<std::string_view, PermissionKind>, 10> QUERY_NAME
     {"screen-wake-lock", PermissionKind::Other},
 }};
 
-std::string origin_text(WebKitSecurityOrigin* origin) {
-    if (!origin) return {};
+std::optional<weburl::Origin> origin_of(WebKitSecurityOrigin* origin) {
+    if (!origin) return std::nullopt;
     GCharPtr text(webkit_security_origin_to_string(origin));
-    return text ? std::string(text.get()) : std::string("null");
+    return weburl::parse_origin(text ? text.get() : "null");
 }
 
-// The dropped data without what the engine would run unasked: a form of it that names such an
-// address is emptied. True when something was taken out. (A form that names no address is left.)
-bool drop_refused_addresses(GtkSelectionData* data) {
+bool answered(const Commands& commands, Do what) {
+    for (const Command& command : commands) {
+        if (command.what == what) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The dropped data without the addresses the session refuses: a form of it that names one is
+// emptied. True when something was taken out. (A form that names no address is left.)
+bool FrameRequests::drop_refused_addresses(GtkSelectionData* data) {
     GCharPtr target_name(gdk_atom_name(gtk_selection_data_get_target(data)));
     const std::string_view target = target_name ? target_name.get() : "";
-    bool refused = false;
+    auto refused = [this](std::string_view address) {
+        return answered(ask_(AddressDropped{std::string(address)}), Do::Deny);
+    };
+    bool any_refused = false;
     if (target == "text/uri-list") {
         gchar** uris = gtk_selection_data_get_uris(data);
-        for (gchar** uri = uris; uri && *uri; ++uri) {
-            refused = refused || answer_dropped_address(*uri) == DropAnswer::Refuse;
-        }
+        for (gchar** uri = uris; uri && *uri; ++uri) any_refused = refused(*uri) || any_refused;
         g_strfreev(uris);
     } else {
         // _NETSCAPE_URL ("address\ntitle"), text/plain and the other text forms.
@@ -82,29 +91,24 @@ bool drop_refused_addresses(GtkSelectionData* data) {
         if (length > 0 && bytes && gtk_selection_data_get_format(data) == 8) {
             std::string_view text(reinterpret_cast<const char*>(bytes),
                                   static_cast<std::size_t>(length));
-            text = text.substr(0, text.find_first_of("\r\n"));
-            refused = answer_dropped_address(text) == DropAnswer::Refuse;
+            any_refused = refused(text.substr(0, text.find_first_of("\r\n")));
         }
     }
-    if (refused) {
+    if (any_refused) {
         gtk_selection_data_set(data, gtk_selection_data_get_data_type(data), 8,
                                reinterpret_cast<const guchar*>(""), 0);
     }
-    return refused;
+    return any_refused;
 }
 
-}  // namespace
-
-FrameRequests::FrameRequests(WebKitWebView* view, GtkWindow* window, std::string title,
-                             Granted granted)
-    : view_(view), window_(window), title_(std::move(title)), granted_(std::move(granted)) {
+FrameRequests::FrameRequests(WebKitWebView* view, GtkWindow* window, Ask ask)
+    : view_(view), window_(window), ask_(std::move(ask)) {
     g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_query_permission_state), this);
     g_signal_connect(view_, "authenticate", G_CALLBACK(on_authenticate), this);
     g_signal_connect(view_, "run-file-chooser", G_CALLBACK(on_run_file_chooser), this);
     // Before the view's own handler, which hands the data to the page.
     g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 FrameRequests::~FrameRequests() {
@@ -112,12 +116,16 @@ FrameRequests::~FrameRequests() {
     end_file_chooser();
 }
 
+bool FrameRequests::granted(const Fact& fact) {
+    return answered(ask_(fact), Do::Go);
+}
+
 gboolean FrameRequests::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
                                               gpointer data) {
     auto* self = static_cast<FrameRequests*>(data);
     bool granted = true;
     for (PermissionKind kind : kinds_of(request)) {
-        granted = granted && self->granted_(kind, std::string());
+        granted = self->granted(PermissionRequested{kind, std::nullopt}) && granted;
     }
     if (granted) {
         webkit_permission_request_allow(request);
@@ -134,8 +142,8 @@ gboolean FrameRequests::on_query_permission_state(WebKitWebView*, WebKitPermissi
     const std::string_view name = webkit_permission_state_query_get_name(query);
     for (const auto& [known, kind] : QUERY_NAMES) {
         if (known != name) continue;
-        const bool granted = self->granted_(
-            kind, origin_text(webkit_permission_state_query_get_security_origin(query)));
+        const bool granted = self->granted(PermissionRequested{
+            kind, origin_of(webkit_permission_state_query_get_security_origin(query))});
         webkit_permission_state_query_finish(
             query, granted ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
         return TRUE;
@@ -143,34 +151,36 @@ gboolean FrameRequests::on_query_permission_state(WebKitWebView*, WebKitPermissi
     return FALSE;
 }
 
+// Cancelling would fail the load; without credentials the document gets the server's refusal.
 gboolean FrameRequests::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
-                                        gpointer) {
-    switch (answer_authentication(Asker::Unknown)) {
-        case AuthenticationAnswer::GoOnWithout:
-            webkit_authentication_request_authenticate(request, nullptr);
-            break;
-    }
+                                        gpointer data) {
+    auto* self = static_cast<FrameRequests*>(data);
+    if (answered(self->ask_(AuthenticationAsked{}), Do::GoOnWithoutCredentials))
+        webkit_authentication_request_authenticate(request, nullptr);
+    else
+        webkit_authentication_request_cancel(request);
     return TRUE;  // never the engine's sign-in box
 }
 
 gboolean FrameRequests::on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request,
                                             gpointer data) {
     auto* self = static_cast<FrameRequests*>(data);
-    if (answer_file_chooser(Asker::Unknown, self->foreign_frame_acted_) == DialogAnswer::ShowOwn &&
-        !self->chooser_) {
-        self->show_file_chooser(request);
-    } else {
-        webkit_file_chooser_request_cancel(request);
+    for (const Command& command : self->ask_(FileChooserAsked{})) {
+        if (command.what != Do::ShowFileChooser) continue;
+        self->show_file_chooser(request, command.dialog);
+        return TRUE;
     }
+    webkit_file_chooser_request_cancel(request);
     return TRUE;
 }
 
-// Not modal, so that the window's close request always closes it; titled as the window.
-void FrameRequests::show_file_chooser(WebKitFileChooserRequest* request) {
+void FrameRequests::show_file_chooser(WebKitFileChooserRequest* request, const DialogLook& look) {
+    auto words = [](const std::string& text) { return text.empty() ? nullptr : text.c_str(); };
     chooser_request_ = add_ref(request);
-    chooser_.reset(gtk_file_chooser_native_new(title_.c_str(), window_,
-                                               GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr));
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser_.get()), FALSE);
+    chooser_.reset(gtk_file_chooser_native_new(look.title.c_str(), window_,
+                                               GTK_FILE_CHOOSER_ACTION_OPEN, words(look.accept),
+                                               words(look.dismiss)));
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser_.get()), look.modal);
     auto* file_chooser = GTK_FILE_CHOOSER(chooser_.get());
     gtk_file_chooser_set_select_multiple(file_chooser,
                                          webkit_file_chooser_request_get_select_multiple(request));
@@ -203,6 +213,7 @@ void FrameRequests::end_file_chooser() {
     g_signal_handlers_disconnect_by_data(chooser_.get(), this);
     gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser_.get()));
     chooser_.reset();
+    ask_(OwnDialogClosed{true});
 }
 
 // A drag that this view started itself never navigates it (the engine's rule). The data the
@@ -213,18 +224,13 @@ void FrameRequests::on_drag_data_received(GtkWidget* widget, GdkDragContext* con
     auto* self = static_cast<FrameRequests*>(self_data);
     if (self->passing_drop_on_ || gtk_drag_get_source_widget(context)) return;
     GtkSelectionData* kept = gtk_selection_data_copy(data);
-    if (drop_refused_addresses(kept)) {
+    if (self->drop_refused_addresses(kept)) {
         self->passing_drop_on_ = true;
         g_signal_emit_by_name(widget, "drag-data-received", context, x, y, kept, info, time);
         self->passing_drop_on_ = false;
         g_signal_stop_emission_by_name(widget, "drag-data-received");
     }
     gtk_selection_data_free(kept);
-}
-
-void FrameRequests::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED)
-        static_cast<FrameRequests*>(data)->foreign_frame_acted_ = false;
 }
 
 }  // namespace shell::gtk

@@ -1,7 +1,8 @@
 #pragma once
-// What the documents of a view ask of the player beyond navigations and script dialogs,
-// translated for the portable answers: permissions (and their queried state), HTTP
-// authentication, the file chooser, and addresses dropped on the view by another program.
+// What the documents of a view ask of the player beyond navigations and script dialogs, told to
+// the window's session as facts, and its answers carried out: permissions (and their queried
+// state), HTTP authentication, the file chooser, and addresses dropped on the view by another
+// program.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -10,23 +11,18 @@
 #include <string>
 
 #include "gobject_ptr.h"
-#include "shell/frame_requests.h"
+#include "shell/window_session.h"
 
 namespace shell::gtk {
 
 class FrameRequests {
   public:
-    // `granted` answers whether the window grants a permission to a document of that origin
-    // (empty: the engine does not say who asks).
-    using Granted = std::function<bool(PermissionKind kind, const std::string& requester_origin)>;
-    FrameRequests(WebKitWebView* view, GtkWindow* window, std::string title, Granted granted);
+    // Hands a fact to the window's session and gives back its answer.
+    using Ask = std::function<Commands(const Fact& fact)>;
+    FrameRequests(WebKitWebView* view, GtkWindow* window, Ask ask);
     ~FrameRequests();
     FrameRequests(const FrameRequests&) = delete;
     FrameRequests& operator=(const FrameRequests&) = delete;
-
-    // The web process heard the player's click or key press in a frame of another origin than
-    // the main document's, since that document was made.
-    void foreign_frame_acted() { foreign_frame_acted_ = true; }
 
   private:
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer);
@@ -37,16 +33,15 @@ class FrameRequests {
     static void on_chooser_response(GtkNativeDialog*, gint, gpointer);
     static void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*,
                                       guint, guint, gpointer);
-    static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
 
-    void show_file_chooser(WebKitFileChooserRequest* request);
+    bool granted(const Fact& fact);
+    bool drop_refused_addresses(GtkSelectionData* data);
+    void show_file_chooser(WebKitFileChooserRequest* request, const DialogLook& look);
     void end_file_chooser();
 
     WebKitWebView* view_;
     GtkWindow* window_;
-    std::string title_;
-    Granted granted_;
-    bool foreign_frame_acted_ = false;
+    Ask ask_;
     bool passing_drop_on_ = false;
     GObjectPtr<GtkFileChooserNative> chooser_;
     GObjectPtr<WebKitFileChooserRequest> chooser_request_;

@@ -81,6 +81,18 @@ gboolean refuse_destination(WebKitDownload* download, gchar*, gpointer) {
     return TRUE;  // no destination is set
 }
 
+void refuse(WebKitDownload* download) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(refuse_destination), nullptr);
+    webkit_download_cancel(download);
+}
+
+bool lets_go(const Commands& commands) {
+    for (const Command& command : commands) {
+        if (command.what == Do::Go) return true;
+    }
+    return false;
+}
+
 class GtkBackend final : public Backend {
   public:
     explicit GtkBackend(const BackendSetup& setup)
@@ -213,16 +225,20 @@ void GtkBackend::on_initialize_extensions(WebKitWebContext* web_context, gpointe
                                    self->gate_->token().c_str()));
 }
 
-// A download no window asks for is nobody's to allow.
+// What a page no window shows asks for gets the answer of no window.
 void GtkBackend::on_download(WebKitWebContext*, WebKitDownload* download, gpointer data) {
     auto* self = static_cast<GtkBackend*>(data);
     WebKitWebView* view = webkit_download_get_web_view(download);
     const std::uint64_t page = view ? webkit_web_view_get_page_id(view) : 0;
     for (auto& window : self->windows_) {
-        if (page != 0 && window->page_id() == page && window->allows_download(download)) return;
+        if (page != 0 && window->page_id() == page) {
+            if (!window->allows_download(download)) refuse(download);
+            return;
+        }
     }
-    g_signal_connect(download, "decide-destination", G_CALLBACK(refuse_destination), nullptr);
-    webkit_download_cancel(download);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!lets_go(answer_without_window(DownloadAsked{uri ? uri : ""}))) refuse(download);
 }
 
 bool GtkBackend::decide(const protocol::GateQuestion& question) {
@@ -230,7 +246,11 @@ bool GtkBackend::decide(const protocol::GateQuestion& question) {
         if (window->page_id() == question.page_id)
             return window->decide_main_frame_navigation(question);
     }
-    return false;  // a page we do not know goes nowhere
+    NavigationRequest request;
+    request.kind = NavigationKind::MainFrameRequest;
+    request.frame = NavigationFrame::Main;
+    request.target = question.url;
+    return lets_go(answer_without_window(NavigationAsked{request}));
 }
 
 Result<> GtkBackend::open_window(const WindowSpec& window_spec,

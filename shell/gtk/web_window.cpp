@@ -111,13 +111,7 @@ WebWindow::WebWindow(const WindowSpec& window_spec,
     gtk_container_add(GTK_CONTAINER(window_), overlay_);
     set_icon(icon);
     requests_ = std::make_unique<FrameRequests>(
-        view_, GTK_WINDOW(window_), spec_.title,
-        [this](PermissionKind kind, const std::string& requester_origin) {
-            PermissionRequested asked{kind, std::nullopt};
-            if (!requester_origin.empty())
-                asked.requester_origin = weburl::parse_origin(requester_origin);
-            return tell(asked).go_on;
-        });
+        view_, GTK_WINDOW(window_), [this](const Fact& fact) { return session_.handle(fact); });
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
@@ -199,6 +193,8 @@ WebWindow::Outcome WebWindow::carry_out(const Commands& commands) {
             case Do::ShowProgressSign:
             case Do::Deny:
             case Do::ShowDialog:
+            case Do::ShowFileChooser:
+            case Do::GoOnWithoutCredentials:
             case Do::CallPage:
             case Do::Reply:
                 break;
@@ -504,19 +500,23 @@ gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog,
     }
     DialogAsked asked{dialog_kind(webkit_script_dialog_get_dialog_type(dialog))};
     for (const Command& command : self->session_.handle(asked)) {
-        if (command.what == Do::ShowDialog) self->show_script_dialog(dialog, command.title);
+        if (command.what == Do::ShowDialog) self->show_script_dialog(dialog, command.dialog);
     }
     return TRUE;
 }
 
-void WebWindow::show_script_dialog(WebKitScriptDialog* script_dialog, const std::string& title) {
+void WebWindow::show_script_dialog(WebKitScriptDialog* script_dialog, const DialogLook& look) {
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(script_dialog);
     const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
-    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_DESTROY_WITH_PARENT,
-                                               alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-                                               alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
-                                               webkit_script_dialog_get_message(script_dialog));
-    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_DESTROY_WITH_PARENT,
+                               alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                               "%s", webkit_script_dialog_get_message(script_dialog));
+    if (!alert)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), look.dismiss.c_str(), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), look.accept.c_str(), GTK_RESPONSE_OK);
+    gtk_window_set_modal(GTK_WINDOW(dialog), look.modal);
+    gtk_window_set_title(GTK_WINDOW(dialog), look.title.c_str());
     GtkWidget* entry = nullptr;
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
         entry = gtk_entry_new();
@@ -532,11 +532,13 @@ void WebWindow::show_script_dialog(WebKitScriptDialog* script_dialog, const std:
     g_object_set_data_full(
         G_OBJECT(dialog), "script-dialog", webkit_script_dialog_ref(script_dialog),
         [](gpointer held) { webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(held)); });
-    g_signal_connect(dialog, "response", G_CALLBACK(on_script_dialog_response), entry);
+    g_object_set_data(G_OBJECT(dialog), "entry", entry);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_script_dialog_response), this);
     gtk_widget_show_all(dialog);
 }
 
-void WebWindow::on_script_dialog_response(GtkDialog* dialog, gint response, gpointer entry) {
+void WebWindow::on_script_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
+    auto* entry = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "entry"));
     auto* script_dialog =
         static_cast<WebKitScriptDialog*>(g_object_get_data(G_OBJECT(dialog), "script-dialog"));
     const bool ok = response == GTK_RESPONSE_OK;
@@ -554,6 +556,7 @@ void WebWindow::on_script_dialog_response(GtkDialog* dialog, gint response, gpoi
     }
     webkit_script_dialog_close(script_dialog);
     gtk_widget_destroy(GTK_WIDGET(dialog));
+    static_cast<WebWindow*>(data)->session_.handle(OwnDialogClosed{});
 }
 
 // The window's own keys come before the page's: reload and zoom as on the shipping platform.
@@ -630,7 +633,6 @@ gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, 
     const char* name = webkit_user_message_get_name(message);
     if (!name) return FALSE;
     if (std::string_view(name) == protocol::FOREIGN_FRAME_ACTED_MESSAGE) {
-        if (self->requests_) self->requests_->foreign_frame_acted();
         self->tell(ForeignFrameActed{});
         return TRUE;
     }

@@ -74,7 +74,7 @@ class WebWindow {
     };
     Outcome carry_out(const Commands& commands);
     Outcome tell(const Fact& fact);
-    void show_script_dialog(WebKitScriptDialog* script_dialog, const std::string& title);
+    void show_script_dialog(WebKitScriptDialog* script_dialog, const DialogLook& look);
     void install_scripts(WebKitUserContentManager* manager,
                          const std::vector<std::string>& all_frame_scripts);
     void set_icon(const std::optional<WindowIcon>& icon);

@@ -18,6 +18,7 @@ constexpr int ACCEPT_ID = IDOK, DISMISS_ID = IDCANCEL;
 struct Dialog {
     ScriptDialogDone done;
     HWND entry = nullptr;
+    HWND held_owner = nullptr;  // a modal dialog's owner, given its input back at the end
 
     void answer(bool accepted) {
         if (!done) return;
@@ -49,6 +50,7 @@ LRESULT CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             // dismissed.
             std::unique_ptr<Dialog> owned(dialog);
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+            if (owned && owned->held_owner) EnableWindow(owned->held_owner, TRUE);
             if (owned) owned->answer(false);
             break;
         }
@@ -127,6 +129,10 @@ bool show_script_dialog(HWND owner, ScriptDialogKind kind, const ScriptDialogTex
     HWND accept = child(hwnd, L"BUTTON", text.accept, BS_DEFPUSHBUTTON | WS_TABSTOP,
                         {x, y, x + BUTTON_WIDTH, y + BUTTON_HEIGHT}, ACCEPT_ID);
     HWND focus = dialog->entry ? dialog->entry : accept;
+    if (text.modal) {
+        dialog->held_owner = owner;
+        EnableWindow(owner, FALSE);
+    }
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog.release()));
     ShowWindow(hwnd, SW_SHOW);
     SetFocus(focus);

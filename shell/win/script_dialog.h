@@ -1,7 +1,6 @@
 #pragma once
 // The client's own dialog for a page's alert, confirm and prompt: a small window owned by the game
-// window, titled as it, never modal (the game window keeps its input and its close, which takes
-// the dialog with it).
+// window (whose close takes the dialog with it), with the title, buttons and modality it is given.
 
 #include <functional>
 #include <string>
@@ -18,6 +17,7 @@ struct ScriptDialogText {
     std::wstring default_text;  // a prompt's
     std::wstring accept;        // the buttons' words
     std::wstring dismiss;
+    bool modal = false;  // the owner takes no input while it shows
 };
 
 // Called once: accepted with the prompt's text, or dismissed (its button, its close, or the

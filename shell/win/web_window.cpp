@@ -410,6 +410,8 @@ bool WebWindow::carry_out(const Commands& commands) {
             case Do::ShowProgressSign:
             case Do::Deny:
             case Do::ShowDialog:
+            case Do::ShowFileChooser:
+            case Do::GoOnWithoutCredentials:
             case Do::CallPage:
             case Do::Reply:
                 break;

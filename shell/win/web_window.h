@@ -117,6 +117,9 @@ class WebWindow {
     void context_menu_requested(ICoreWebView2ContextMenuRequestedEventArgs* args);
     void permission_requested(ICoreWebView2PermissionRequestedEventArgs* args);
     void script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs* args);
+    bool show_own_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args, DialogKind asked,
+                         const DialogLook& look);
+    void authentication_requested(ICoreWebView2BasicAuthenticationRequestedEventArgs* args);
 
     // The runtime's reports for the page's recovery (web_window_recovery.cpp).
     void watch_recovery(ICoreWebView2* view);
@@ -164,7 +167,6 @@ class WebWindow {
     std::shared_ptr<WebWindow*> self_;
     // The view's and the controller's handlers, removed when the window closes.
     std::vector<Subscription> subscriptions_;
-    bool dialog_open_ = false;  // the client's own dialog for a page's alert, confirm or prompt
 };
 
 template <class Body>

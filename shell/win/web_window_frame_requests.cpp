@@ -64,8 +64,7 @@ void WebWindow::permission_requested(ICoreWebView2PermissionRequestedEventArgs* 
 }
 
 // The runtime's own dialogs are off: what is not accepted answers as a dialog the player
-// dismissed (confirm false, prompt null). The game page's get the client's own dialog, one at a
-// time; a page that is left is let go.
+// dismissed (confirm false, prompt null). A page that is left is let go.
 void WebWindow::script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs* args) {
     COREWEBVIEW2_SCRIPT_DIALOG_KIND kind{};
     args->get_Kind(&kind);
@@ -80,13 +79,17 @@ void WebWindow::script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs*
     const DialogKind asked = kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT     ? DialogKind::Alert
                              : kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM ? DialogKind::Confirm
                                                                                : DialogKind::Prompt;
-    std::optional<std::string> title;
     for (const Command& command : session_.handle(DialogAsked{asked, foreign})) {
-        if (command.what == Do::ShowDialog) title = command.title;
+        if (command.what != Do::ShowDialog) continue;
+        if (!show_own_dialog(args, asked, command.dialog)) session_.handle(OwnDialogClosed{});
     }
-    if (!title || dialog_open_ || !hwnd_) return;
+}
+
+// The dialog holds the runtime's event by its deferral until the player answers it.
+bool WebWindow::show_own_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args, DialogKind asked,
+                                const DialogLook& look) {
     ComPtr<ICoreWebView2Deferral> deferral;
-    if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return;
+    if (!hwnd_ || FAILED(args->GetDeferral(deferral.put())) || !deferral) return false;
     CoString message;
     CoString default_text;
     args->get_Message(message.put());
@@ -94,23 +97,35 @@ void WebWindow::script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs*
     const ScriptDialogKind shown = asked == DialogKind::Alert     ? ScriptDialogKind::Alert
                                    : asked == DialogKind::Confirm ? ScriptDialogKind::Confirm
                                                                   : ScriptDialogKind::Prompt;
-    const ScriptDialogText text{to_wide(*title), std::wstring(message.view()),
-                                std::wstring(default_text.view()), to_wide(DIALOG_ACCEPT),
-                                to_wide(DIALOG_DISMISS)};
+    const ScriptDialogText text{
+        to_wide(look.title),  std::wstring(message.view()), std::wstring(default_text.view()),
+        to_wide(look.accept), to_wide(look.dismiss),        look.modal};
     auto held = ComPtr<ICoreWebView2ScriptDialogOpeningEventArgs>::share(args);
-    dialog_open_ = show_script_dialog(hwnd_, shown, text,
-                                      [alive = std::weak_ptr<WebWindow*>(self_), held, deferral,
-                                       shown](bool accepted, const std::wstring& result) {
-                                          if (accepted) {
-                                              if (shown == ScriptDialogKind::Prompt)
-                                                  held->put_ResultText(result.c_str());
-                                              held->Accept();
-                                          }
-                                          deferral->Complete();
-                                          if (auto self = alive.lock(); self && *self)
-                                              (*self)->dialog_open_ = false;
-                                      });
-    if (!dialog_open_) deferral->Complete();
+    const bool shown_now =
+        show_script_dialog(hwnd_, shown, text,
+                           [alive = std::weak_ptr<WebWindow*>(self_), held, deferral, shown](
+                               bool accepted, const std::wstring& result) {
+                               if (accepted) {
+                                   if (shown == ScriptDialogKind::Prompt)
+                                       held->put_ResultText(result.c_str());
+                                   held->Accept();
+                               }
+                               deferral->Complete();
+                               if (auto self = alive.lock(); self && *self)
+                                   (*self)->session_.handle(OwnDialogClosed{});
+                           });
+    if (!shown_now) deferral->Complete();
+    return shown_now;
+}
+
+// Cancelled, the challenge gets no credentials and the document gets the server's refusal.
+void WebWindow::authentication_requested(ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
+    CoString uri;
+    args->get_Uri(uri.put());
+    bool without = false;
+    for (const Command& command : session_.handle(AuthenticationAsked{document_origin(uri.utf8())}))
+        without = without || command.what == Do::GoOnWithoutCredentials;
+    args->put_Cancel(without ? TRUE : FALSE);
 }
 
 void WebWindow::watch_frame_requests(ICoreWebView2* view) {
@@ -135,18 +150,15 @@ void WebWindow::watch_frame_requests(ICoreWebView2* view) {
                 window.context_menu_requested(args);
             })));
     }
-    // Never the runtime's sign-in box: the load goes on without credentials and the document
-    // gets the server's refusal.
+    // Never the runtime's sign-in box.
     if (auto view10 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_10>()) {
         keep(subscribe<ICoreWebView2BasicAuthenticationRequestedEventHandler>(
             view10.get(), &ICoreWebView2_10::add_BasicAuthenticationRequested,
             &ICoreWebView2_10::remove_BasicAuthenticationRequested,
-            [](ICoreWebView2*,
-               ICoreWebView2BasicAuthenticationRequestedEventArgs* args) -> HRESULT {
-                if (answer_authentication(Asker::Unknown) == AuthenticationAnswer::GoOnWithout)
-                    args->put_Cancel(TRUE);
-                return S_OK;
-            }));
+            while_alive([](WebWindow& window, ICoreWebView2*,
+                           ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
+                window.authentication_requested(args);
+            })));
     }
 }
 

@@ -132,6 +132,29 @@ struct DialogAsked {
     bool from_foreign_frame = false;
 };
 
+// A document asked for a file chooser; `requester_origin`: the asking document's, empty where the
+// engine does not say.
+struct FileChooserAsked {
+    std::optional<weburl::Origin> requester_origin;
+};
+
+// The client's own dialog (or its file chooser) that the session asked for is gone: answered,
+// dismissed, or never made.
+struct OwnDialogClosed {
+    bool file_chooser = false;
+};
+
+// A server asked for HTTP authentication of a document's load; `requester_origin` as above.
+struct AuthenticationAsked {
+    std::optional<weburl::Origin> requester_origin;
+};
+
+// Another program dropped an address on the view (each of a list, a text's first line), before
+// the engine gets it.
+struct AddressDropped {
+    std::string address;
+};
+
 struct DownloadAsked {
     std::string address;
 };
@@ -149,9 +172,21 @@ struct PageMessageArrived {
 using Fact = std::variant<WindowOpened, NavigationAsked, ResponseArrived, MainFrameCommitted,
                           LoadFailed, WebProcessEnded, KeyPressed, PermissionRequested, DialogAsked,
                           DownloadAsked, PageMessageArrived, WindowExposureChanged,
-                          MouseButtonPressed, ForeignFrameActed, NetworkChanged>;
+                          MouseButtonPressed, ForeignFrameActed, NetworkChanged, FileChooserAsked,
+                          OwnDialogClosed, AuthenticationAsked, AddressDropped>;
 
 // --- Commands: what the back end does, in this order.
+
+// What the client's own dialog or file chooser is: titled as the window (an engine's names the
+// page's address, which a frame could borrow), not modal (the window keeps its input and its
+// close, which takes the dialog with it), its buttons in the client's words (none: a chooser's
+// own, which name what it does in the desktop's language).
+struct DialogLook {
+    std::string title;
+    bool modal = false;
+    std::string accept;
+    std::string dismiss;
+};
 
 enum class Do {
     Go,                // let the engine go on with what it asked about
@@ -163,12 +198,14 @@ enum class Do {
     SetBackground,     // the view's colour under the page: `colour`
     ShowProgressSign,  // after `delay`, `size` logical pixels, until the first commit or failure
     HideProgressSign,
-    SetZoom,     // the page's zoom factor: `zoom`
-    EndRun,      // the run ends with `failure`
-    Deny,        // a permission, a download, a print or a dialog nobody sees
-    ShowDialog,  // the client's own dialog: titled `title`, never modal
-    CallPage,    // hand `call` to the page-call router; its reply goes to the sender
-    Reply,       // answer the message at once with `text`
+    SetZoom,          // the page's zoom factor: `zoom`
+    EndRun,           // the run ends with `failure`
+    Deny,             // a permission, a download, a print, a dialog nobody sees, a dropped address
+    ShowDialog,       // the client's own dialog, as `dialog` says; OwnDialogClosed once it is gone
+    ShowFileChooser,  // the client's own chooser, as `dialog` says; OwnDialogClosed too
+    GoOnWithoutCredentials,  // the load goes on unauthenticated: the server's refusal shows
+    CallPage,                // hand `call` to the page-call router; its reply goes to the sender
+    Reply,                   // answer the message at once with `text`
     // Out of the player's sight: the engine stops painting, the page reads "hidden", and the
     // engine keeps as little memory as it can; until WakeView.
     RestView,
@@ -179,7 +216,7 @@ struct Command {
     Do what = Do::Go;
     std::string address;
     std::string markup;
-    std::string title;
+    DialogLook dialog;
     std::string text;
     Rgb colour;
     double zoom = 1.0;
@@ -216,7 +253,12 @@ class WindowSession {
     Commands key(const KeyPressed& pressed);
     Commands window_command(WindowCommand command, double zoom);
     Commands network_changed(const NetworkChanged& changed);
-    Commands dialog(const DialogAsked& asked) const;
+    Commands dialog(const DialogAsked& asked);
+    Commands file_chooser(const FileChooserAsked& asked);
+    Commands dialog_closed(const OwnDialogClosed& closed);
+    Commands authentication(const AuthenticationAsked& asked) const;
+    Commands dropped(const AddressDropped& dropped) const;
+    DialogLook dialog_look(bool file_chooser) const;
     Commands permission(const PermissionRequested& asked) const;
     Commands message(const PageMessageArrived& arrived) const;
     Commands exposure(const WindowExposureChanged& changed);
@@ -235,7 +277,14 @@ class WindowSession {
     std::optional<LoadFailure> refused_;  // a refused response, shown when its load reports it
     ViewVisibility visibility_;
     bool foreign_frame_acted_ = false;  // since the main document was made
+    // One dialog and one chooser at a time: another asked meanwhile is answered as dismissed.
+    bool dialog_shown_ = false;
+    bool chooser_shown_ = false;
 };
+
+// What a page that no window of the client shows (one that went, or one it never made) gets for
+// what it asks: it goes nowhere and is given nothing.
+Commands answer_without_window(const Fact& fact);
 
 // The neutral detail of a web process that ended, by the platform's kind of it.
 std::string web_process_detail(FailureKind reason);

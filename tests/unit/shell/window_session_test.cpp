@@ -29,6 +29,11 @@ std::string kind_name(FailureKind kind) {
     }
 }
 
+std::string look(const DialogLook& d) {
+    return "\"" + d.title + "\"" + (d.modal ? " modal" : "") +
+           (d.accept.empty() ? "" : " " + d.accept + "/" + d.dismiss);
+}
+
 // A command as one line: what the tables below expect.
 std::string line(const Command& c) {
     switch (c.what) {
@@ -59,7 +64,11 @@ std::string line(const Command& c) {
         case Do::Deny:
             return "deny";
         case Do::ShowDialog:
-            return "dialog \"" + c.title + "\"";
+            return "dialog " + look(c.dialog);
+        case Do::ShowFileChooser:
+            return "chooser " + look(c.dialog);
+        case Do::GoOnWithoutCredentials:
+            return "without credentials";
         case Do::CallPage:
             return "call " +
                    (c.call->caller.origin.local ? std::string("local")
@@ -473,11 +482,15 @@ TEST(WindowSession, KeysReloadAndZoomBeforeThePageGetsThem) {
     });
 }
 
-TEST(WindowSession, DialogsArePlainAndTitledAsTheWindowNoneForForeignFramesNoPrint) {
+TEST(WindowSession, DialogsArePlainAndTitledAsTheWindowOneAtATimeNoneForForeignFramesNoPrint) {
+    const std::string dialog = "dialog \"Tolva Marvolen : Ostrelia\" OK/Annuler";
     Session session;
     session.run({
-        {DialogAsked{DialogKind::Alert}, {"dialog \"Tolva Marvolen : Ostrelia\""}},
-        {DialogAsked{DialogKind::Prompt}, {"dialog \"Tolva Marvolen : Ostrelia\""}},
+        {DialogAsked{DialogKind::Alert}, {dialog}},
+        {DialogAsked{DialogKind::Prompt}, {"deny"}},  // the first is not answered yet
+        {OwnDialogClosed{}, {}},
+        {DialogAsked{DialogKind::Prompt}, {dialog}},
+        {OwnDialogClosed{}, {}},
         {DialogAsked{DialogKind::Confirm, true}, {"deny"}},
         {DialogAsked{DialogKind::Print}, {"deny"}},
         {PermissionRequested{PermissionKind::Geolocation,
@@ -489,6 +502,62 @@ TEST(WindowSession, DialogsArePlainAndTitledAsTheWindowNoneForForeignFramesNoPri
         {PermissionRequested{PermissionKind::Camera, std::nullopt}, {"deny"}},
         {DownloadAsked{"https://jeu.example/fichier.zip"}, {"deny"}},
     });
+}
+
+// Where the engine does not name the asker, only a window whose foreign frames had no act of the
+// player since the main document knows it was the main document.
+TEST(WindowSession, FileChooserForTheMainDocumentOnlyOneAtATime) {
+    const std::string chooser = "chooser \"Tolva Marvolen : Ostrelia\"";
+    const auto asked_by = [](const char* origin) {
+        return FileChooserAsked{weburl::parse_origin(origin)};
+    };
+    Session session;
+    session.run(first_page());
+    session.run({
+        {asked_by("https://jeu.example"), {chooser}},
+        {FileChooserAsked{}, {"deny"}},  // one at a time
+        {OwnDialogClosed{true}, {}},
+        {asked_by("https://cadre.example"), {"deny"}},
+        {asked_by("null"), {"deny"}},
+        {FileChooserAsked{}, {chooser}},
+        {OwnDialogClosed{true}, {}},
+        {ForeignFrameActed{}, {}},
+        {FileChooserAsked{}, {"deny"}},
+        {asked_by("https://jeu.example"), {chooser}},
+        {OwnDialogClosed{true}, {}},
+        {commit(GAME_PAGE), {"no sign"}},
+        {FileChooserAsked{}, {chooser}},
+    });
+}
+
+TEST(WindowSession, NoCredentialsForAnyoneAndNoDroppedAddressRunInThePage) {
+    Session session;
+    session.run(first_page());
+    session.run({
+        {AuthenticationAsked{weburl::parse_origin("https://jeu.example")}, {"without credentials"}},
+        {AuthenticationAsked{weburl::parse_origin("https://cadre.example")},
+         {"without credentials"}},
+        {AuthenticationAsked{}, {"without credentials"}},
+        // The engine's navigation meets the rules like any other.
+        {AddressDropped{"https://autre.example/"}, {"go"}},
+        {AddressDropped{"file:///etc/hostname"}, {"go"}},
+        {AddressDropped{"javascript:exit(73)"}, {"deny"}},
+        {AddressDropped{" JavaScript:void 0"}, {"deny"}},
+    });
+}
+
+TEST(AnswerWithoutWindow, APageNoWindowShowsGoesNowhereAndGetsNothing) {
+    const std::vector<Step> cases = {
+        {main_request("https://jeu.example/partie"), {"stop"}},
+        {ResponseArrived{GAME_PAGE, 200, std::nullopt, true}, {"stop"}},
+        {DownloadAsked{"https://jeu.example/fichier.zip"}, {"deny"}},
+        {FileChooserAsked{weburl::parse_origin("https://jeu.example")}, {"deny"}},
+    };
+    for (const auto& step : cases) {
+        std::vector<std::string> got;
+        for (const auto& c : answer_without_window(step.fact)) got.push_back(line(c));
+        EXPECT_EQ(got, step.expected);
+    }
 }
 
 WindowExposureChanged exposed(std::optional<bool> mapped, std::optional<bool> minimised = {},
