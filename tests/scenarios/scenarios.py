@@ -28,9 +28,16 @@ FAILURE_PAGE = "failure page, retried"  # the client's own page, which tries aga
 OWN_DIALOG = "the client's own dialog"  # titled as the window, never modal
 QUIET = "answered as a blocked one"     # no dialog: alert undefined, confirm false, prompt null
 NO_CREDENTIALS = "never answered with credentials"  # no sign-in box: the server's 401 page shows
+OWN_CHOOSER = "the client's own file chooser"  # titled as the window, not modal
+NO_CHOOSER = "no file chooser"                 # the field hears "cancel", as if dismissed
 
 NO_WINDOWS_PRINT = ("WebView2 reports no page's print() that the client could cancel (release "
                     "builds take the print key away)")
+NO_WINDOWS_CHOOSER = ("WebView2 reports no file chooser: the runtime's own opens on the player's "
+                      "click in a file field, whichever frame has it")
+NO_WINDOWS_DROP = ("WebView2 reports no drop: a dropped link is a navigation of the main frame "
+                   "(NavigationStarting, the main-frame rows) and it runs no javascript: address "
+                   "dropped on it; the stand-in runtime has no drag and drop")
 
 
 def refusal(command):
@@ -162,6 +169,18 @@ ROWS = [
     # HTTP authentication: no sign-in box, the game host's own challenge included.
     Row("authentication", "foreign frame", "authenticate", "basic", NO_CREDENTIALS),
     Row("authentication", "game page", "authenticate", "basic", NO_CREDENTIALS),
+
+    # File choosers: the game page's in the client's own chooser; a frame of another origin, the
+    # player's click in it included, gets none (a frame asks for one only on the player's act).
+    Row("file chooser", "game page", "choose file", "input type=file", OWN_CHOOSER,
+        not_on={"windows": NO_WINDOWS_CHOOSER}),
+    Row("file chooser", "clicked foreign frame", "choose file", "input type=file", NO_CHOOSER,
+        not_on={"windows": NO_WINDOWS_CHOOSER}),
+
+    # An address another program drops on the window: what the engine would run in the page never
+    # reaches it (a dropped web address after it, handed to the system, is the sentinel).
+    Row("drop", "another program", "drop", "javascript:report({name:'ran'})", REFUSED,
+        not_on={"windows": NO_WINDOWS_DROP}),
 
     # A game page that cannot be shown: the client's own page in its place, which tries again.
     Row("failure page", "game page", "load", "closed without an answer", FAILURE_PAGE),

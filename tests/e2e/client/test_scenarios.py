@@ -20,6 +20,7 @@ from harness.server import redirect  # noqa: E402
 
 GAME = harness.GAME_HOST
 BACK_END = "linux"
+TITLE = "Tolva Marvolen : Ostrelia"
 STAY_MS = 1500  # how long the driver waits before it reports that the page stayed
 
 # A page of the game host shown in the window: it says so and goes back to the driver.
@@ -141,6 +142,25 @@ function act(row) {
              row.action === 'authenticate') {
     report({name: 'armed', row: row.id});
     setTimeout(function () { ask(row.target, row.id); next(); }, 0);
+  } else if (row.action === 'choose file' && row.page === 'game page') {
+    stage.innerHTML = '<input id="file" type="file" '
+        + 'style="position:fixed;inset:0;width:100%%;height:100%%">';
+    document.getElementById('file').addEventListener('cancel', function () {
+      report({name: 'answered', row: row.id, value: 'cancelled'});
+    });
+    report({name: 'armed', row: row.id});
+    next();
+  } else if (row.action === 'choose file') {
+    stage.innerHTML = '<iframe style="position:fixed;inset:0;width:100%%;height:100%%;border:0" '
+        + 'src="https://cadre.example/scenario/chooser?row=' + row.id + '"></iframe>';
+    next();
+  } else if (row.action === 'drop') {
+    // Proof that a drag reached the page; the page takes no drop itself.
+    document.addEventListener('dragenter', function () {
+      report({name: 'dragged', row: row.id});
+    }, {once: true});
+    report({name: 'armed', row: row.id});
+    next();
   } else if (row.action === 'key') {
     window.addEventListener('keydown', function (event) {
       report({name: 'pressed', row: row.id, key: event.key});
@@ -174,6 +194,21 @@ TOP = pages.page(
         document.getElementById('go').onclick = go;
         report({name: 'armed', row: query.get('row')});
       });""")
+
+# A frame of another origin covered by a file field, which hears "cancel" when no chooser comes.
+CHOOSER = pages.page(
+    body='<input id="file" type="file" style="position:fixed;inset:0;width:100%;height:100%">',
+    head_script="""
+      var query = new URLSearchParams(location.search);
+      window.addEventListener('load', function () {
+        document.getElementById('file').addEventListener('cancel', function () {
+          report({name: 'answered', row: query.get('row'), value: 'cancelled'});
+        });
+        report({name: 'armed', row: query.get('row')});
+      });""")
+
+# What a drop row's sentinel drops after the row's address: the system gets it.
+DROP_SENTINEL = "https://autre.example/depose"
 
 # A frame that calls the page API as soon as it is loaded and reports how the call ended.
 CALLER = pages.page(head_script="""
@@ -259,6 +294,7 @@ class Scenarios(harness.E2ETestCase):
                 status=401, body=REFUSED_SIGN_IN,
                 headers={"WWW-Authenticate": 'Basic realm="Tolva Marvolen : session expirée"'}))
         self.server.route(("cadre.example", "/scenario/top"), Response(body=TOP))
+        self.server.route(("cadre.example", "/scenario/chooser"), Response(body=CHOOSER))
         for host in ("autre.example", f"sub.{GAME}"):
             self.server.route((host, "/cadre"), Response(body=FRAME))
         for host in ("cadre.example", f"sub.{GAME}", GAME):
@@ -340,8 +376,59 @@ class Scenarios(harness.E2ETestCase):
         self.assertEqual(answered["value"], expected, answered)
         self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 1, "a dialog showed")
 
+    def check_chooser(self, number, row):
+        self.wait_report("armed", number)
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        self.shown.click(window, 300, 300)
+        if row.outcome == scenarios.OWN_CHOOSER:
+            windows = self.shown.wait_window(pid=self.client.pid, count=2, timeout=20)
+            self.assertEqual([self.shown.title(w) for w in windows], [TITLE] * 2,
+                             "no chooser" + self.output_of(self.client))
+            self.shown.key(next(w for w in windows if w != window), "Escape")
+        self.assertEqual(self.wait_report("answered", number)["value"], "cancelled")
+        self.assertTrue(self.wait_windows(1), "a chooser stays or showed")
+
+    def wait_windows(self, count, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if len(self.shown.windows(pid=self.client.pid)) == count:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def drop(self, address, onto):
+        """Another program's window, from which `address` is dragged onto the middle of `onto`."""
+        source = self.start([os.environ["TOLVA_E2E_DROP_SOURCE"], address],
+                            self.env(self.shown), name="drop-source")
+        dragged = self.shown.wait_window(pid=source.pid)[0]
+        self.shown.move(dragged, 0, 0)
+        self.shown.drag(dragged, (100, 100), onto, (600, 400))
+        source.stop()
+
+    def check_drop(self, number, row):
+        # Dropped again where the window manager had not given the new window the press yet.
+        self.wait_report("armed", number)
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        for _ in range(3):
+            self.drop(row.target, window)
+            if self.server.wait_for_report(5, name="dragged", row=str(number)):
+                break
+        self.assertIsNotNone(self.server.wait_for_report(1, name="dragged", row=str(number)),
+                             "the drag never reached the page")
+        for _ in range(3):
+            self.drop(DROP_SENTINEL, window)
+            if self.profile.wait_opened(len(self.opened) + 1):
+                break
+        self.expect_nothing_opened_but(DROP_SENTINEL, scenarios.OPENED)
+        self.assertEqual(self.server.reports(name="ran"), [], "the dropped script ran")
+        self.assertTrue(self.client.running(), self.output_of(self.client))
+
     def check(self, number, row):
         target = row.address(GAME)
+        if row.action == "choose file":
+            return self.check_chooser(number, row)
+        if row.action == "drop":
+            return self.check_drop(number, row)
         if row.action in ("dialog", "permission", "authenticate", "request local"):
             return self.check_answer(number, row)
         if row.action == "call":
