@@ -18,17 +18,15 @@ client as it chooses for this GL, and the engine's own shell, MiniBrowser, in it
     /usr/bin/python3 bench/compositing.py --client build/dev/app/tolva-ostrelia [--runs 3]
 """
 
-import argparse
 import os
 import statistics
 import sys
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import case, desktop, display, hosts, pages, proc, sandbox, server  # noqa: E402
+import stage  # noqa: E402
+from harness import hosts, pages, proc, server  # noqa: E402
 
-MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 ENGINE_MODES = (
     ("accelerated", {}),
     ("CPU painting", {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"}),
@@ -96,46 +94,27 @@ def run_page(cmd, env, web, folder, name, body, timeout=60):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--work", default="/var/tmp/tolva-bench-compositing")
-    args = parser.parse_args()
-    sandbox.enter()
-    client = os.path.abspath(args.client)
-    work = os.path.abspath(args.work)
-    case._fresh_folder(work)
-    box = sandbox.Sandbox(os.path.join(work, "sandbox")).setup()
-    web = server.start(box.ca, work)
-    shown = display.Display(os.path.join(work, "display")).start()
-    case.options.sandbox = box
-    programs = [("tolva-ostrelia", [client], {})]
-    programs += [(f"MiniBrowser {mode}", [MINIBROWSER, hosts.GAME_URL], extra)
-                 for mode, extra in ENGINE_MODES]
-    setups = {}
-    for name, cmd, extra in programs:
-        safe = name.replace(" ", "-")
-        profile = desktop.Profile(os.path.join(work, "accounts", safe)).create()
-        setups[name] = (cmd, dict(case.base_env(profile, shown), **extra),
-                        os.path.join(work, "runs", safe))
-    names = [name for name, _, _ in programs]
+    args = stage.parse(stage.parser(__doc__, "/var/tmp/tolva-bench-compositing", runs=3))
+
+    def programs(_home):
+        return [("tolva-ostrelia", [args.client], {})] + [
+            (f"MiniBrowser {mode}", [stage.MINIBROWSER, hosts.GAME_URL], extra)
+            for mode, extra in ENGINE_MODES]
+
+    names = [name for name, _, _ in programs("")]
     results = {name: [] for name in names}
-    load = os.getloadavg()
-    try:
-        for round_number in range(args.runs):
-            shift = round_number % len(names)
-            for name in names[shift:] + names[:shift]:
+    with stage.Stage(args.work) as on:
+        setups = on.setups(programs, names)
+        load = os.getloadavg()
+        for round_number, order in stage.rounds(names, args.runs):
+            for name in order:
                 cmd, env, folder = setups[name]
-                seen = {page: run_page(cmd, env, web, folder, page, body)
+                seen = {page: run_page(cmd, env, on.web, folder, page, body)
                         for page, body in (("composited", COMPOSITED), ("painted", PAINTED))}
                 results[name].append(seen)
                 print(f"round {round_number}: {name}: " + ", ".join(
                     f"{page} {seen[page]['fps']} fps (longest {seen[page]['longest']} ms)"
                     for page in ("composited", "painted")), file=sys.stderr)
-    finally:
-        shown.close()
-        web.close()
-        box.close()
     print(f"\nCompositing, {args.runs} alternating rounds, {SECONDS} s per page, Xvfb 1920x1080, "
           f"load average {load[0]:.1f} at the start, {os.getloadavg()[0]:.1f} at the end")
     print(f"{'program':<28} {'composited fps: median (min-max)':<34} {'painted fps':<22} "

@@ -25,17 +25,15 @@ A variant is another build of the client (e.g. main's, to compare a change again
 same run), as in the start-up bench; it is measured like ours, and is no peer.
 """
 
-import argparse
 import os
 import statistics
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-import startup  # noqa: E402
-from harness import case, desktop, display, hosts, pages, proc, sandbox, server  # noqa: E402
+import stage  # noqa: E402
+from harness import hosts, pages, proc, server  # noqa: E402
 
 TELL_VISIBILITY_JS = """
 document.addEventListener('visibilitychange', function () {
@@ -92,13 +90,13 @@ def programs(client, variants, profile_home):
     """(name, command, extra environment): ours and its variants, then the start-up bench's
     peers, with the engine's own shell without compositing (the mode the client takes on a
     software renderer)."""
-    found = startup.programs_measured(client, variants, profile_home)
+    found = stage.programs_measured(client, variants, profile_home)
     mini = next(p for p in found if p[0] == "MiniBrowser")
     at = found.index(mini) + 1
     return found[:at] + [(NO_COMPOSITING[0], mini[1], NO_COMPOSITING[1])] + found[at:]
 
 
-PEERS = tuple(startup.PEERS) + (NO_COMPOSITING[0],)
+PEERS = tuple(stage.PEERS) + (NO_COMPOSITING[0],)
 
 
 def cpu_ticks(pid):
@@ -270,52 +268,23 @@ def print_table(results, growth, runs, seconds, minutes, load):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--seconds", type=float, default=10)
-    parser.add_argument("--soak-minutes", type=float, default=15,
-                        help="length of each program's soak (0: no soak)")
-    parser.add_argument("--work", default="/var/tmp/tolva-bench-sessions")
-    parser.add_argument("--only", action="append",
-                        help="measure only these programs (first word of the name, or a label)")
-    parser.add_argument("--variant", action="append", nargs="+", default=[],
-                        metavar="LABEL PATH [NAME=VALUE]",
-                        help="also measure this build of the client, with these variables added")
-    args = parser.parse_args()
-    if args.runs < 1:
-        parser.error("--runs must be at least 1")
-    try:
-        variants = [startup.parse_variant(words) for words in args.variant]
-    except argparse.ArgumentTypeError as error:
-        parser.error(str(error))
-    sandbox.enter()
-    client = os.path.abspath(args.client)
-    work = os.path.abspath(args.work)
-    case._fresh_folder(work)
-    box = sandbox.Sandbox(os.path.join(work, "sandbox")).setup()
-    web = server.start(box.ca, work)
-    shown = display.Display(os.path.join(work, "display"), window_manager=True).start()
-    case.options.sandbox = box  # base_env takes the session bus from it
-    names = [p[0] for p in programs(client, variants, "")
-             if not args.only or p[0].split()[0].rstrip(",") in args.only]
-    setups = {}
-    for index, name in enumerate(names):
-        profile = desktop.Profile(os.path.join(work, "accounts", str(index))).create()
-        if name.startswith("chromium"):
-            box.ca.trust_in_nss(profile.home)
-        cmd, extra = {p[0]: p[1:] for p in programs(client, variants, profile.home)}[name]
-        env = dict(case.base_env(profile, shown), **extra)
-        setups[name] = (cmd, env, os.path.join(work, "runs", str(index)))
-    keys = ("idle", "animating") + HIDDEN_CASES + tuple("hidden " + h for h in HIDDEN_CASES)
-    results = {name: {key: [] for key in keys} for name in names}
-    growth = {}
-    load = os.getloadavg()
-    try:
-        for round_number in range(args.runs):
-            shift = round_number % len(names)
-            for name in names[shift:] + names[:shift]:
-                cpu, hidden = measure_cases(name, setups[name], web, shown, args.seconds)
+    found = stage.parser(__doc__, "/var/tmp/tolva-bench-sessions", runs=3, variants=True)
+    found.add_argument("--seconds", type=float, default=10)
+    found.add_argument("--soak-minutes", type=float, default=15,
+                       help="length of each program's soak (0: no soak)")
+    args = stage.parse(found)
+    with stage.Stage(args.work, window_manager=True) as on:
+        def measured(home):
+            return programs(args.client, args.variant, home)
+        names = [name for name, _, _ in measured("") if stage.is_chosen(name, args.only)]
+        setups = on.setups(measured, names)
+        keys = ("idle", "animating") + HIDDEN_CASES + tuple("hidden " + h for h in HIDDEN_CASES)
+        results = {name: {key: [] for key in keys} for name in names}
+        growth = {}
+        load = os.getloadavg()
+        for round_number, order in stage.rounds(names, args.runs):
+            for name in order:
+                cpu, hidden = measure_cases(name, setups[name], on.web, on.shown, args.seconds)
                 for key, value in cpu.items():
                     results[name][key].append(value)
                 for key, value in hidden.items():
@@ -326,15 +295,11 @@ def main():
                       file=sys.stderr)
         if args.soak_minutes > 0:
             for name in names:
-                growth[name] = soak(name, setups[name], web, shown, args.soak_minutes)
+                growth[name] = soak(name, setups[name], on.web, on.shown, args.soak_minutes)
                 start, end, slope, shown_pages = growth[name]
                 print(f"soak: {name}: {start / 1024:.0f} -> {end / 1024:.0f} MiB, "
                       f"{slope:.2f} MiB/min, {shown_pages} pages", file=sys.stderr)
         print_table(results, growth, args.runs, args.seconds, args.soak_minutes, load)
-    finally:
-        shown.close()
-        web.close()
-        box.close()
 
 
 if __name__ == "__main__":

@@ -24,7 +24,6 @@ same run), optionally with variables added to its environment (e.g. the web engi
 WEBKIT_DISABLE_COMPOSITING_MODE=1); it is measured like ours, and is no peer.
 """
 
-import argparse
 import glob
 import os
 import shutil
@@ -33,11 +32,11 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import case, desktop, display, hosts, pages, proc, sandbox, server  # noqa: E402
+import stage  # noqa: E402
+from harness import hosts, pages, proc, server  # noqa: E402
 
-MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 SETTLE_AFTER_LOAD = 1.0
 FIRST_PAINT_JS = """
 document.addEventListener('DOMContentLoaded', function () {
@@ -46,25 +45,7 @@ document.addEventListener('DOMContentLoaded', function () {
 """
 GAME_PAGE = pages.page(body="<h1>Tolva Marvolen : Ostrelia</h1><p>Chargement de la partie</p>",
                        head_script=FIRST_PAINT_JS, onload_script="report({name: 'loaded'});")
-OURS = "tolva-ostrelia"
-PEERS = ("MiniBrowser", "surf", "chromium --app")
-
-
-def programs_measured(client, variants, profile_home):
-    """(name, command, extra environment) of every program measured; ours first, then its
-    variants, then the peers."""
-    chromium = ["/usr/bin/chromium", "--app=" + hosts.GAME_URL,
-                "--user-data-dir=" + os.path.join(profile_home, "chromium"),
-                "--no-first-run", "--no-default-browser-check"]
-    if os.geteuid() == 0:  # inside the sandbox every program runs as (mapped) root
-        chromium.append("--no-sandbox")
-    ours = [(OURS, [client], {})]
-    ours += [(label, [path], extra) for label, path, extra in variants]
-    return ours + [
-        ("MiniBrowser", [MINIBROWSER, hosts.GAME_URL], {}),
-        ("surf", ["/usr/bin/surf", hosts.GAME_URL], {}),
-        ("chromium --app", chromium, {}),
-    ]
+PEERS = stage.PEERS
 
 
 def is_painted(record):
@@ -152,67 +133,27 @@ def print_table(results, client, folder, runs, load):
         print(f"{os.path.basename(extension)} stripped: {size} bytes ({size / 1000:.0f} KB)")
 
 
-def parse_variant(words):
-    if len(words) < 2 or any("=" not in word for word in words[2:]):
-        raise argparse.ArgumentTypeError("--variant LABEL PATH [NAME=VALUE ...]")
-    label, path = words[0], os.path.abspath(words[1])
-    return label, path, dict(word.split("=", 1) for word in words[2:])
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--work", default="/var/tmp/tolva-bench-startup")
-    parser.add_argument("--only", action="append",
-                        help="measure only these programs (first word of the name, or a label)")
-    parser.add_argument("--variant", action="append", nargs="+", default=[],
-                        metavar="LABEL PATH [NAME=VALUE]",
-                        help="also measure this build of the client, with these variables added")
-    args = parser.parse_args()
-    if args.runs < 1:
-        parser.error("--runs must be at least 1")
-    try:
-        variants = [parse_variant(words) for words in args.variant]
-    except argparse.ArgumentTypeError as error:
-        parser.error(str(error))
-    sandbox.enter()
-    client = os.path.abspath(args.client)
-    work = os.path.abspath(args.work)
-    case._fresh_folder(work)
-    box = sandbox.Sandbox(os.path.join(work, "sandbox")).setup()
-    web = server.start(box.ca, work)
-    shown = display.Display(os.path.join(work, "display")).start()
-    names = [p[0] for p in programs_measured(client, variants, "")
-             if not args.only or p[0].split()[0] in args.only]
-    setups = {}
-    for name in names:
-        profile = desktop.Profile(os.path.join(work, "accounts", name.split()[0])).create()
-        if name.startswith("chromium"):
-            box.ca.trust_in_nss(profile.home)
-        cmd, extra = {p[0]: p[1:] for p in programs_measured(client, variants, profile.home)}[name]
-        case.options.sandbox = box  # base_env takes the session bus from it
-        env = dict(case.base_env(profile, shown), **extra)
-        setups[name] = (cmd, env, os.path.join(work, "runs", name.split()[0]))
-    results = {name: {"get": [], "paint": [], "pss": []} for name in names}
-    load = os.getloadavg()
-    try:
-        for round_number in range(args.runs + 1):
-            shift = round_number % len(names)
-            for name in names[shift:] + names[:shift]:
+    args = stage.parse(stage.parser(__doc__, "/var/tmp/tolva-bench-startup", runs=7,
+                                    variants=True))
+    with stage.Stage(args.work) as on:
+        def programs(home):
+            return stage.programs_measured(args.client, args.variant, home)
+        names = [name for name, _, _ in programs("") if stage.is_chosen(name, args.only)]
+        setups = on.setups(programs, names)
+        results = {name: {"get": [], "paint": [], "pss": []} for name in names}
+        load = os.getloadavg()
+        for round_number, order in stage.rounds(names, args.runs + 1):
+            for name in order:
                 cmd, env, folder = setups[name]
-                to_get, to_paint, pss = measure_once(name, cmd, env, web, folder)
+                to_get, to_paint, pss = measure_once(name, cmd, env, on.web, folder)
                 if round_number > 0:  # round 0 warms caches and creates the profiles
                     for metric, value in (("get", to_get), ("paint", to_paint), ("pss", pss)):
                         results[name][metric].append(value)
                 print(f"round {round_number}{' (warm-up)' if round_number == 0 else ''}: "
                       f"{name}: GET {1000 * to_get:.0f} ms, paint {1000 * to_paint:.0f} ms, "
                       f"{pss / 1024:.0f} MiB", file=sys.stderr)
-        print_table(results, client, work, args.runs, load)
-    finally:
-        shown.close()
-        web.close()
-        box.close()
+        print_table(results, args.client, args.work, args.runs, load)
 
 
 if __name__ == "__main__":

@@ -11,16 +11,15 @@ every half second) and at the end.
     python3 bench/pagecalls/run.py --client PATH --bare PATH --bare-extensions DIR [--calls N]
 """
 
-import argparse
 import json
 import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from harness import case, desktop, display, hosts, proc, sandbox, server  # noqa: E402
+import stage  # noqa: E402
+from harness import hosts, proc, server  # noqa: E402
 
 PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>banc</title><script>
 function report(fields) {
@@ -89,38 +88,23 @@ def measure(name, cmd, env, work, srv):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--bare", required=True)
-    parser.add_argument("--bare-extensions", required=True)
-    parser.add_argument("--work", default="/var/tmp/tolva-bench-pagecalls")
-    parser.add_argument("--calls", type=int, default=10000)
-    parser.add_argument("--warmup", type=int, default=500)
-    args = parser.parse_args()
+    found = stage.parser(__doc__, "/var/tmp/tolva-bench-pagecalls")
+    found.add_argument("--bare", required=True)
+    found.add_argument("--bare-extensions", required=True)
+    found.add_argument("--calls", type=int, default=10000)
+    found.add_argument("--warmup", type=int, default=500)
+    args = stage.parse(found)
     OPTIONS.update(calls=args.calls, warmup=args.warmup)
 
-    sandbox.enter()
-    work = os.path.abspath(args.work)
-    case._fresh_folder(work)
-    box = sandbox.Sandbox(os.path.join(work, "sandbox")).setup()
-    srv = server.start(box.ca, work)
-    shown = display.Display(os.path.join(work, "display")).start()
     results = []
-    try:
+    with stage.Stage(args.work) as on:
         for name, cmd in (
-                ("client", [os.path.abspath(args.client), str(args.warmup), str(args.calls)]),
+                ("client", [args.client, str(args.warmup), str(args.calls)]),
                 ("bare", [os.path.abspath(args.bare), hosts.GAME_URL,
                           os.path.abspath(args.bare_extensions), str(args.warmup),
                           str(args.calls)])):
-            profile = desktop.Profile(os.path.join(work, name, "account")).create()
-            env = case.base_env(profile, shown)
-            if box.bus_address:
-                env["DBUS_SESSION_BUS_ADDRESS"] = box.bus_address
-            results.append(measure(name, cmd, env, os.path.join(work, name), srv))
-    finally:
-        shown.close()
-        srv.close()
-        box.close()
+            cmd, env, folder = on.setup(name, lambda _home, cmd=cmd: cmd)
+            results.append(measure(name, cmd, env, folder, on.web))
 
     print(f"\npage-call round trips, {args.calls} sequential refused calls "
           f"(after {args.warmup} warm-up calls)")

@@ -72,6 +72,19 @@ class NavigationPolicy(winharness.WineCase):
         self.assertIsNotNone(record, f"{verb} {target}: no navigation")
         return record
 
+    def opened_before_a_sentinel(self, standin):
+        """What the system had opened before a last navigation that it opens (the client hands
+        targets over in the order it meets them), once the handler got that one too."""
+        sentinel = "https://autre.example/sentinelle"
+        self.assertTrue(self.outcome(standin, "navigate", sentinel)["cancelled"])
+
+        def with_sentinel():
+            opened = self.profile.opened()
+            return opened if sentinel in opened else None
+        opened = self.wait_until(with_sentinel, timeout=20,
+                                 what=lambda: f"{sentinel} opened: {self.profile.opened()}")
+        return [target for target in opened if target != sentinel]
+
     def test_main_frame_navigations(self):
         standin, client = self.launch()
         expected_opened = []
@@ -84,7 +97,8 @@ class NavigationPolicy(winharness.WineCase):
                     self.profile.wait_opened(len(expected_opened), timeout=20)
                     self.assertEqual(self.profile.opened(), expected_opened)
             self.back_to_game(standin)
-        self.assertEqual(self.profile.opened(), expected_opened, "only what the policy opens")
+        self.assertEqual(self.opened_before_a_sentinel(standin), expected_opened,
+                         "only what the policy opens")
         self.assertTrue(client.running(), self.output_of(client))
 
     def test_redirects_frames_and_new_windows(self):
@@ -154,7 +168,7 @@ class NavigationPolicy(winharness.WineCase):
         standin.send("download", f"https://{GAME}/fichier.zip")
         self.assertTrue(standin.wait_for("download")["cancelled"])
         self.assertTrue(client.running(), self.output_of(client))
-        self.assertEqual(self.profile.opened(), OPENED)
+        self.assertEqual(self.opened_before_a_sentinel(standin), OPENED)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,6 @@ Linux. exit(3) from the game page ends the client with status 3."""
 import json
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -37,13 +36,10 @@ class PageCalls(winharness.WineCase):
         return standin, client
 
     def reply(self, standin, frame, call_id):
-        for _ in range(200):
-            for post in standin.records("post"):
-                envelope = json.loads(post["json"])
-                if post["frame"] == frame and envelope.get("id") == call_id:
-                    return json.loads(envelope["reply"])
-            time.sleep(0.1)
-        self.fail(f"no reply to call {call_id} in frame {frame}: {standin.records('post')}")
+        answer = standin.reply(call_id, frame=frame)
+        if answer is None:
+            self.fail(f"no reply to call {call_id} in frame {frame}: {standin.records('post')}")
+        return answer
 
     def test_callers_rules_and_exit(self):
         standin, client = self.launch()

@@ -33,13 +33,10 @@ class SystemServices(winharness.WineCase):
 
     def call(self, standin, call_id, cmd, args=None):
         standin.send("message", GAME_URL, wire(standin, call_id, cmd, args))
-        for _ in range(300):
-            for post in standin.records("post"):
-                envelope = json.loads(post["json"])
-                if envelope.get("id") == call_id:
-                    return json.loads(envelope["reply"])
-            self.settle(0.1)
-        self.fail(f"no reply to {cmd}: {standin.records('post')}")
+        answer = standin.reply(call_id)
+        if answer is None:
+            self.fail(f"no reply to {cmd}: {standin.records('post')}")
+        return answer
 
     def register_text_files(self):
         """Text files open with winebrowser, which hands them to the desktop's default program
@@ -51,6 +48,23 @@ class SystemServices(winharness.WineCase):
                       'winebrowser "%1"', "/f"]):
             done = self.wine.run(["reg", "add", *args], self.env())
             self.assertEqual(done.returncode, 0, done.stderr)
+
+    def open_sentinel(self, standin, call_id):
+        """Hands one more text file to its program and waits until the handler got it; answers
+        what the handler had got before it (the calls before this one handed that over)."""
+        sentinel = self.item("sentinelle.txt")
+        self.assertEqual(self.call(standin, call_id, "plugin:opener|open_path",
+                                   {"path": winharness.windows_path(sentinel)}),
+                         {"ok": True, "value": None})
+
+        def got_sentinel():
+            opened = self.profile.opened()
+            return opened if any(path.endswith(sentinel) for path in opened) else None
+
+        opened = self.wait_until(got_sentinel, timeout=20,
+                                 what=lambda: f"the sentinel opened: {self.profile.opened()}")
+        self.assertTrue(opened[-1].endswith(sentinel), opened)
+        return opened[:-1]
 
     def item(self, *names, text="partie\n"):
         path = os.path.join(self.folder, *names)
@@ -109,10 +123,13 @@ class SystemServices(winharness.WineCase):
         self.assertFalse(missing["ok"])
         self.assertTrue(missing["error"].startswith("the shell could not open it: error "),
                         missing)
-        self.assertEqual(len(self.profile.opened()), 2)
+        # Neither the folder nor the missing path reached the handler: a file handed over after
+        # them is the next thing it got.
+        self.assertEqual(self.open_sentinel(standin, 5), opened, "only the two files")
         self.assertTrue(client.running(), self.output_of(client))
 
     def test_reveal_opens_the_folder_of_the_item(self):
+        self.register_text_files()
         shown, standin, client = self.launch()
         revealed = self.item("dossier-revele", "sauvegarde.txt")
         self.assertEqual(self.call(standin, 1, "plugin:opener|reveal_item_in_dir",
@@ -124,7 +141,7 @@ class SystemServices(winharness.WineCase):
         self.assertEqual(self.call(standin, 2, "plugin:opener|reveal_item_in_dir",
                                    {"paths": [absent]}),
                          {"ok": False, "error": f"the item {absent} does not exist"})
-        self.assertEqual(self.profile.opened(), [], "nothing goes to the desktop's handler")
+        self.assertEqual(self.open_sentinel(standin, 3), [], "nothing goes to the desktop's handler")
         self.assertTrue(client.running(), self.output_of(client))
 
 

@@ -4,7 +4,6 @@ change of scale while it runs)."""
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -26,15 +25,16 @@ class GameWindow(winharness.WineCase):
         self.assertEqual(len(windows), 1, self.output_of(client))
         return shown, standin, client, windows[0]
 
-    def stable_geometry(self, shown, window):
-        last = None
-        for _ in range(30):
-            current = shown.geometry(window)
-            if current == last:
-                return current
-            last = current
-            time.sleep(0.2)
-        return last
+    def laid_out(self, shown, standin, window):
+        """The window's client area as X11 shows it, once it has the size the client last gave
+        the web view (the view fills the client area)."""
+        def probe():
+            bounds = standin.records("bounds")
+            inner = shown.geometry(window)
+            last = (bounds[-1]["width"], bounds[-1]["height"]) if bounds else None
+            return inner if last == (inner.width, inner.height) else None
+        return self.wait_until(probe, what=lambda: f"the window {shown.geometry(window)} as its "
+                                                   f"view {standin.records('bounds')[-1:]}")
 
     def test_game_url_scripts_and_window_on_a_large_screen(self):
         shown, standin, client, window = self.open((1920, 1080))
@@ -64,7 +64,7 @@ class GameWindow(winharness.WineCase):
 
         # 1360 x 860 inside, centred with the frame counted (the title bar makes the top side
         # of the frame the larger one), the web view filling it.
-        inner = self.stable_geometry(shown, window)
+        inner = self.laid_out(shown, standin, window)
         self.assertEqual((inner.width, inner.height), INNER, inner)
         self.assertLessEqual(abs(inner.x + inner.width / 2 - 960), 1, inner)
         self.assertGreaterEqual(inner.y, (1080 - INNER[1]) // 2, inner)
@@ -83,7 +83,7 @@ class GameWindow(winharness.WineCase):
     def test_small_screen_keeps_the_window_inside_the_work_area(self):
         shown, standin, client, window = self.open((1024, 768))
         self.screenshot(shown, "win-window-1024x768")
-        inner = self.stable_geometry(shown, window)
+        inner = self.laid_out(shown, standin, window)
         facts = f"inner {inner}"
         self.assertGreater(inner.x, 0, facts)  # the frame's left edge at the work area's
         self.assertGreater(inner.y, 0, facts)  # the title bar below the top
@@ -98,7 +98,7 @@ class GameWindow(winharness.WineCase):
 
     def test_a_change_of_scale_moves_the_window_to_the_suggested_rectangle(self):
         shown, standin, client, window = self.open((1920, 1080))
-        self.stable_geometry(shown, window)
+        self.laid_out(shown, standin, window)
         # 120 DPI (125 %), as the system sends it when the window reaches a monitor of that scale.
         suggested = (40, 30, 1720, 1040)
         standin.send("dpi", "120", *map(str, suggested))
@@ -108,7 +108,7 @@ class GameWindow(winharness.WineCase):
                          suggested, changed)
         client_area = (changed["client_width"], changed["client_height"])
         self.assertEqual((changed["view_width"], changed["view_height"]), client_area, changed)
-        inner = self.stable_geometry(shown, window)
+        inner = self.laid_out(shown, standin, window)
         self.assertEqual((inner.width, inner.height), client_area, inner)
         self.assertGreaterEqual(inner.x, suggested[0], inner)
         self.assertGreaterEqual(inner.y, suggested[1], inner)
@@ -117,14 +117,12 @@ class GameWindow(winharness.WineCase):
         # draws the frame at its own scale, so the inner size may exceed that by the frame's
         # growth.)
         shown._x("xdotool", "windowsize", str(window), "100", "100")
-        bounds = None
-        for _ in range(100):
+
+        def shrunk():
             bounds = standin.records("bounds")[-1]
-            if bounds["width"] < client_area[0]:
-                break
-            self.settle(0.1)
-        self.settle(0.5)
-        bounds = standin.records("bounds")[-1]
+            return bounds if bounds["width"] <= 470 and bounds["height"] <= 830 else None
+        bounds = self.wait_until(shrunk, what=lambda: f"the view shrunk: "
+                                                      f"{standin.records('bounds')[-1]}")
         self.assertTrue(450 <= bounds["width"] <= 470, bounds)
         self.assertTrue(800 <= bounds["height"] <= 830, bounds)
         self.assertTrue(client.running(), self.output_of(client))

@@ -73,7 +73,7 @@ class WindowLook(winharness.WineCase):
         self.assertLess(order.index("background"), order.index("navigate"))
         # Later pages change nothing: white stays under pages without a background.
         standin.send("navigate", GAME_URL + "&autre=1")
-        self.assertIsNotNone(standin.wait_for("content-loading", uri=GAME_URL + "&autre=1"))
+        self.assertIsNotNone(standin.wait_for("navigation-completed", uri=GAME_URL + "&autre=1"))
         self.assertEqual(len(standin.records("background")), 2)
         self.assertEqual(standin.records("navigate-to-string"), [])
 
@@ -92,16 +92,20 @@ class WindowLook(winharness.WineCase):
             return (path, shown.brightest_in(path, geometry.width // 2 - 30,
                                              geometry.height // 2 - 30, 60, 60))
 
-        self.settle(2)
-        path, brightest = middle("win-progress-sign")
-        self.assertGreater(brightest, 120, "no sign in the middle")
+        def middle_until(name, fits, what):
+            """The first screenshot whose middle's brightest grey `fits`."""
+            def probe():
+                path, brightest = middle(name)
+                return path if fits(brightest) else None
+            return self.wait_until(probe, what=what)
+
+        path = middle_until("win-progress-sign", lambda grey: grey > 120, "no sign in the middle")
         corner = shown.colour_at(path, 10, 10)
         self.assertEqual(corner, (0x03, 0x1D, 0x37), "the window in the game's colour")
         standin.send("answer", "ok")
         standin.send("navigate", GAME_URL)
         self.assertIsNotNone(standin.wait_for("content-loading", uri=GAME_URL))
-        self.settle(1)
-        self.assertLess(middle("win-progress-sign-gone")[1], 60, "the sign stays")
+        middle_until("win-progress-sign-gone", lambda grey: grey < 60, "the sign stays")
 
     def test_failed_pages_show_the_french_failure_page_and_retry_the_game(self):
         standin, client = self.launch("error", str(SERVER_UNREACHABLE))

@@ -146,6 +146,19 @@ class Standin:
                 return None
             time.sleep(0.05)
 
+    def reply(self, call_id, frame=None, timeout=30):
+        """The decoded reply the client posted to call `call_id` (into `frame`, when given: 0 is
+        the main frame), or None once `timeout` passed without it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for post in self.records("post"):
+                envelope = json.loads(post["json"])
+                if envelope.get("id") == call_id and frame in (None, post["frame"]):
+                    return json.loads(envelope["reply"])
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.05)
+
     def send(self, *words):
         """Queue one event for the stand-in to fire: its verb, then its arguments; the last one
         may hold spaces."""
@@ -224,6 +237,18 @@ class WineCase(harness.E2ETestCase):
     def start_exe(self, exe, shown_on=None, standin=None, args=(), name="client", env=None):
         env = self.wine_env(shown_on, **(standin.env() if standin else {}), **(env or {}))
         return self.start([self.wine.wine, exe, *args], env, name)
+
+    def wait_until(self, probe, timeout=30, what="the awaited state"):
+        """The first true value `probe()` gives; fails the test when none came within `timeout`
+        (a bound for a loaded machine, not a delay: it returns as soon as the state is there)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = probe()
+            if found:
+                return found
+            if time.monotonic() > deadline:
+                self.fail(f"{what() if callable(what) else what}: not within {timeout} s")
+            time.sleep(0.1)
 
     def messages(self, program):
         """Standard error without wine's own lines, its line ends as on Linux."""
