@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_processes.h"
 #include "gobject_ptr.h"
 #include "launch_environment.h"
 #include "loaded_libraries.h"
@@ -15,6 +16,7 @@
 #include "navigation_gate.h"
 #include "shell/backend.h"
 #include "shell/compositing.h"
+#include "shell/engine_wind_down.h"
 #include "system_host.h"
 #include "web_window.h"
 #include "webext_protocol.h"
@@ -123,6 +125,7 @@ class GtkBackend final : public Backend {
     void create_profile();
     void choose_compositing();
     void window_closed();
+    void wind_down();
     bool decide(const protocol::GateQuestion& question);
 
     const ClientContext& context_;
@@ -284,6 +287,20 @@ void GtkBackend::window_closed() {
         this);
 }
 
+// Once nothing holds the profile the engine ends its processes, and the network process writes
+// what the pages stored (cookies, local storage) as it ends: the run ends after that.
+void GtkBackend::wind_down() {
+    web_context_.reset();
+    settings_.reset();
+    data_manager_.reset();
+    const EngineProcesses engine = EngineProcesses::now_running();
+    wind_down_engine([&engine](std::chrono::milliseconds left) {
+        if (engine.ended()) return true;
+        engine.run_loop_for(left);
+        return engine.ended();
+    });
+}
+
 void GtkBackend::quit(int code) {
     if (loop_exit_.quit(code)) gtk_main_quit();
 }
@@ -302,6 +319,7 @@ int GtkBackend::run(std::function<void()> ready) {
     const int code = loop_exit_.finish();
     windows_.clear();  // no window outlives the loop
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    wind_down();
     return code;
 }
 

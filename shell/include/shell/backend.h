@@ -68,7 +68,8 @@ class Backend {
                                  const std::vector<std::string>& all_frame_scripts) = 0;
 
     // Runs the event loop on the calling (main) thread until quit(). `ready` runs once when the
-    // loop runs. Answers the code given to quit(); no window outlives it.
+    // loop runs. Answers the code given to quit(); no window outlives it, and the engine has wound
+    // down first (wind_down_engine: what pages stored is written then).
     virtual int run(std::function<void()> ready) = 0;
     // Ends the event loop (or the run about to start) with `code`; the first call counts.
     // ServiceHost::exit comes here too.

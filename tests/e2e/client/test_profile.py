@@ -1,10 +1,10 @@
 """The web view's profile lives in the account's folders named "fr.tolva.ostrelia" and survives a
-restart: cookies (persistent ones) and local storage are there on the next run."""
+restart: cookies (persistent ones) and local storage are there on the next run. What a page stored
+is on disk once the client has ended, however soon after the page it ends."""
 
-import glob
 import os
+import sqlite3
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -12,10 +12,21 @@ import harness  # noqa: E402
 from harness import pages, Response  # noqa: E402
 
 IDENTIFIER = "fr.tolva.ostrelia"
+# The game origin as the engine names its local storage file.
+STORED_ORIGIN = "https_ostrelia.tolva.fr_0"
 STORING_PAGE = pages.page(onload_script=(
     "var before = localStorage.getItem('partie');"
     "localStorage.setItem('partie', 'sauvegardee');"
     "report({name: 'stored', before: String(before), cookie: document.cookie});"))
+
+# Stores, then ends the client at once: the engine has yet to write any of it. A large item keeps
+# the engine's write long enough to be seen unfinished.
+LARGE_ITEM = 1 << 20
+STORING_THEN_EXITING_PAGE = pages.page(onload_script=(
+    "document.cookie = 'jeton=abc123; Max-Age=86400; Path=/; Secure; SameSite=Lax';"
+    "localStorage.setItem('partie', 'x'.repeat(%d));"
+    "localStorage.setItem('fin', 'sauvegardee');"
+    "window.__OSTRELIA__.process.exit(0);" % LARGE_ITEM))
 
 
 class Profile(harness.E2ETestCase):
@@ -27,31 +38,41 @@ class Profile(harness.E2ETestCase):
         stored = self.server.wait_for_report(name="stored", timeout=30)
         self.assertIsNotNone(stored, self.output_of(client))
         request = self.wait_game_request()
-        # The engine writes its stores a moment after the page does (sooner or later with the
-        # machine's load): wait until both are on disk, then close.
-        self.wait_stored(b"sauvegardee", "localstorage")
-        self.wait_stored(b"ostrelia42", "cookies.sqlite")
+        # Closed as soon as the page has stored: the engine writes it before the client ends.
         shown.close_window(shown.wait_window(pid=client.pid)[0])
         self.assertEqual(self.wait_exit(client), 0, self.output_of(client))
+        self.assertEqual(self.stored_item("partie"), "sauvegardee")
+        self.assertEqual(self.stored_cookie("session"), "ostrelia42")
         return stored, request
 
-    def wait_stored(self, value, name, timeout=30):
-        """Waits until a file of the profile whose name starts with `name` holds `value`, in
-        UTF-8 or UTF-16 (the engine's local storage keeps UTF-16 text)."""
-        pattern = os.path.join(self.profile.data, IDENTIFIER, name + "*")
-        wanted = (value, value.decode().encode("utf-16-le"))
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for path in glob.glob(pattern) + glob.glob(os.path.join(pattern, "*")):
-                try:
-                    with open(path, "rb") as stored:
-                        data = stored.read()
-                except OSError:
-                    continue
-                if any(w in data for w in wanted):
-                    return
-            time.sleep(0.1)
-        self.fail("the engine never wrote %r to %s" % (value, pattern))
+    def stored_in(self, database, query, *args):
+        """What `query` answers in a database of the profile, read as it is on disk now."""
+        path = os.path.join(self.profile.data, IDENTIFIER, database)
+        self.assertTrue(os.path.exists(path), f"the engine never wrote {path}")
+        connection = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+        try:
+            return connection.execute(query, args).fetchall()
+        finally:
+            connection.close()
+
+    def stored_item(self, key):
+        """The game page's local storage item `key` on disk (the engine keeps UTF-16 text)."""
+        rows = self.stored_in(f"localstorage/{STORED_ORIGIN}.localstorage",
+                              "SELECT value FROM ItemTable WHERE key = ?", key)
+        return rows[0][0].decode("utf-16-le") if rows else None
+
+    def stored_cookie(self, name):
+        rows = self.stored_in("cookies.sqlite", "SELECT value FROM moz_cookies WHERE name = ?",
+                              name)
+        return rows[0][0] if rows else None
+
+    def test_what_the_page_stored_is_on_disk_when_the_client_ends(self):
+        self.serve_game(STORING_THEN_EXITING_PAGE)
+        shown = self.display()
+        client = self.start_client(shown)
+        self.assertEqual(self.wait_exit(client, 30), 0, self.output_of(client))
+        self.assertEqual(self.stored_item("fin"), "sauvegardee", "local storage is written")
+        self.assertEqual(self.stored_cookie("jeton"), "abc123", "the cookie is written")
 
     def test_survives_a_restart(self):
         shown = self.display(window_manager=True)
