@@ -3,13 +3,14 @@ restart: cookies (persistent ones) and local storage are there on the next run. 
 is on disk once the client has ended, however soon after the page it ends."""
 
 import os
+import signal
 import sqlite3
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 import harness  # noqa: E402
-from harness import pages, Response  # noqa: E402
+from harness import pages, proc, Response  # noqa: E402
 
 IDENTIFIER = "fr.tolva.ostrelia"
 # The game origin as the engine names its local storage file.
@@ -73,6 +74,22 @@ class Profile(harness.E2ETestCase):
         self.assertEqual(self.wait_exit(client, 30), 0, self.output_of(client))
         self.assertEqual(self.stored_item("fin"), "sauvegardee", "local storage is written")
         self.assertEqual(self.stored_cookie("jeton"), "abc123", "the cookie is written")
+
+    def test_a_hung_engine_does_not_keep_the_client_from_ending(self):
+        self.serve_game(STORING_PAGE)
+        shown = self.display(window_manager=True)
+        client = self.start_client(shown)
+        self.assertIsNotNone(self.server.wait_for_report(name="stored", timeout=30),
+                             self.output_of(client))
+        window = shown.wait_window(pid=client.pid)[0]
+        helpers = proc.descendants(client.pid)
+        network = [pid for pid in helpers
+                   if any(name.startswith("WebKitNetwork") for name in proc.command_names([pid]))]
+        self.assertEqual(len(network), 1, proc.command_names(helpers))
+        os.kill(network[0], signal.SIGSTOP)
+        self.addCleanup(os.kill, network[0], signal.SIGKILL)
+        shown.close_window(window)
+        self.assertEqual(self.wait_exit(client, 30), 0, self.output_of(client))
 
     def test_survives_a_restart(self):
         shown = self.display(window_manager=True)
