@@ -21,6 +21,10 @@ NOT_FRAMED = "not loaded in the frame"
 # Outcomes of other requests.
 DENIED = "denied"                       # the engine's default never reaches the player
 CALL_REFUSED = "call refused"           # the promise rejects with refusal(command)
+# The list lets the caller through: sent with a code the command refuses, the promise rejects
+# with the command's own words (ARGS_REFUSED), which no refused caller ever gets.
+CALL_ALLOWED = "reaches the command"
+NOT_TO_NEW = "answered in no other document"  # the replacing document gets only its own answers
 RUN_ENDS = "the run ends with the code"  # exit(3): the client ends with status 3
 RELOADED = "page reloaded"              # the window's key, before the page gets it
 PAGE_KEY = "left to the page"           # not a key of the window's
@@ -30,6 +34,16 @@ QUIET = "answered as a blocked one"     # no dialog: alert undefined, confirm fa
 NO_CREDENTIALS = "never answered with credentials"  # no sign-in box: the server's 401 page shows
 OWN_CHOOSER = "the client's own file chooser"  # titled as the window, not modal
 NO_CHOOSER = "no file chooser"                 # the field hears "cancel", as if dismissed
+SERVED = "served"                       # the local origin answers with its asset
+CRASH_PAGE = "failure page, retried by the player"  # no automatic retry; its link loads the game
+CRASH_ENDS = "the run ends with 101 and the client's message"
+
+# What the command answers a call with the code CALL_ALLOWED rows send.
+ALLOWED_CALL_CODE = 1.5
+ARGS_REFUSED = ("invalid args `code` for command `exit`: expected an integer between "
+                "-2147483648 and 2147483647")
+# The client's message when the web engine keeps ending.
+ENGINE_STOPPED = "le moteur web s'est arrêté"
 
 NO_WINDOWS_PRINT = ("WebView2 reports no page's print() that the client could cancel (release "
                     "builds take the print key away)")
@@ -38,6 +52,26 @@ NO_WINDOWS_CHOOSER = ("WebView2 reports no file chooser: the runtime's own opens
 NO_WINDOWS_DROP = ("WebView2 reports no drop: a dropped link is a navigation of the main frame "
                    "(NavigationStarting, the main-frame rows) and it runs no javascript: address "
                    "dropped on it; the stand-in runtime has no drag and drop")
+NO_WINDOWS_NESTED_FRAME = (
+    "the client takes page messages of the main document's own frames only (the view's "
+    "FrameCreated); a frame inside a frame gets no channel on this back end, so its calls are "
+    "never answered")
+NO_LINUX_LOCAL_PAGE = ("the game window never shows a document of the local origin (its main "
+                       "frame refuses it); the launcher view's own test serves one")
+
+
+def zoomed(factor):
+    """The outcome of a zoom key: the page's zoom factor after it."""
+    return f"page zoom {factor:g}"
+
+
+def zoom_of(outcome):
+    """The factor of a zoomed() outcome, none for any other."""
+    return float(outcome.split()[-1]) if outcome.startswith("page zoom ") else None
+
+
+def ends_the_run(row):
+    return row.outcome in (RUN_ENDS, CRASH_ENDS)
 
 
 def refusal(command):
@@ -107,15 +141,31 @@ ROWS = [
     Row("frames", "game page", "frame", "mailto:cadre@example.com?subject=iframe", NOT_FRAMED),
     Row("frames", "game page", "frame", "tel:+33123456789", NOT_FRAMED),
     Row("frames", "game page", "frame", "ms-settings:privacy", NOT_FRAMED),
+    Row("frames", "game page", "frame", "file:///etc/hostname", NOT_FRAMED),
+    Row("frames", "game page", "frame", "ostrelia-jeu://partie/42", NOT_FRAMED),
+    Row("frames", "game page", "frame", "data:text/html,<p>cadre</p>", IN_FRAME),
+    Row("frames", "game page", "frame", "about:blank", IN_FRAME),
     Row("frames", "game page", "frame", "ostrelia://localhost/", NOT_FRAMED, not_on={
         "linux": "the engine refuses it below every hook (a display-isolated scheme) and tells "
                  "the page nothing a test can read apart from a frame that stays empty"}),
+    # The player's act in a frame changes nothing of what the frame itself may show.
+    Row("frames", "clicked foreign frame", "frame", "https://autre.example/cadre", IN_FRAME),
+    Row("frames", "clicked foreign frame", "frame", "mailto:cadre@example.com", NOT_FRAMED),
+    Row("frames", "clicked foreign frame", "frame", "tel:+33123456789", NOT_FRAMED),
+    Row("frames", "clicked foreign frame", "frame", "ms-settings:privacy", NOT_FRAMED),
+    Row("frames", "clicked foreign frame", "frame", "file:///etc/hostname", NOT_FRAMED),
 
     # A page never opens a second window: from a document of the game page's origin the target
     # meets the rules and is shown in this window; from any other it is refused.
     Row("new window", "game page", "open window", "https://autre.example/fenetre", OPENED),
     Row("new window", "game page", "open window", "http://{game}/fenetre", REFUSED),
     Row("new window", "foreign frame", "open window", "https://{game}/popup2", REFUSED),
+    # A sandboxed document is of no origin, even at the game host's address.
+    Row("new window", "sandboxed frame", "open window", "https://autre.example/par-le-cadre",
+        REFUSED, not_on={
+            "windows": "the runtime names the asking frame by its address only, not whether its "
+                       "document is sandboxed: this back end does not refuse it yet (noted on "
+                       "the issue)"}),
     Row("new window", "game page", "open window", "https://{game}/popup", SHOWN),
 
     # No page writes or replaces a file of the player.
@@ -128,12 +178,27 @@ ROWS = [
     Row("page calls", "foreign frame", "call", "plugin:process|exit", CALL_REFUSED),
     Row("page calls", "sub-domain frame", "call", "plugin:process|exit", CALL_REFUSED),
     Row("page calls", "sandboxed frame", "call", "plugin:process|exit", CALL_REFUSED),
+    Row("page calls", "same-origin frame", "call", "plugin:process|exit", CALL_ALLOWED),
+    Row("page calls", "nested game frame", "call", "plugin:process|exit", CALL_ALLOWED,
+        not_on={"windows": NO_WINDOWS_NESTED_FRAME}),
+    Row("page calls", "foreign frame in a game frame", "call", "plugin:process|exit",
+        CALL_REFUSED, not_on={"windows": NO_WINDOWS_NESTED_FRAME}),
+    # A frame's document calls, then another document takes its place before the answer.
+    Row("page calls", "replaced document", "call", "plugin:foo|bar", NOT_TO_NEW),
+    # The failure page stands in for the game page but speaks for no address.
+    Row("page calls", "failure page", "call", "plugin:process|exit", CALL_REFUSED, not_on={
+        "linux": "the failure page runs its own script only: nothing a test drives can call "
+                 "from it in the real engine"}),
     Row("page calls", "game page", "call", "plugin:process|exit", RUN_ENDS),
 
     # The window's own keys come before the page's.
     Row("keys", "game page", "key", "F5", RELOADED),
     Row("keys", "game page", "key", "ctrl+r", RELOADED),
     Row("keys", "game page", "key", "r", PAGE_KEY),
+    Row("keys", "game page", "key", "ctrl+shift+r", RELOADED),
+    Row("keys", "game page", "key", "ctrl+plus", zoomed(1.1)),
+    Row("keys", "game page", "key", "ctrl+0", zoomed(1.0)),
+    Row("keys", "game page", "key", "ctrl+minus", zoomed(0.9)),
 
     # A frame of another origin may navigate the main frame only once the player acted in it,
     # and then only within the main document's origin: never to the system, never elsewhere.
@@ -149,6 +214,12 @@ ROWS = [
 
     # The local origin answers only its own documents.
     Row("local origin", "game page", "request local", "ostrelia://localhost/icon.svg", DENIED),
+    Row("local origin", "foreign frame", "request local", "ostrelia://localhost/icon.svg",
+        DENIED),
+    Row("local origin", "local page", "request local", "ostrelia://localhost/icon.svg", SERVED,
+        not_on={"linux": NO_LINUX_LOCAL_PAGE}),
+    Row("local origin", "foreign frame in a local page", "request local",
+        "ostrelia://localhost/icon.svg", DENIED, not_on={"linux": NO_LINUX_LOCAL_PAGE}),
 
     # Dialogs: the game page's in the client's own dialog, none for frames of another origin, no
     # print for anyone.
@@ -184,4 +255,11 @@ ROWS = [
 
     # A game page that cannot be shown: the client's own page in its place, which tries again.
     Row("failure page", "game page", "load", "closed without an answer", FAILURE_PAGE),
+
+    # The page's web process ends: the failure page, until the third end within a minute, which
+    # ends the run.
+    Row("web process", "game page", "web process ends", "once", CRASH_PAGE),
+    Row("web process", "game page", "web process ends", "twice within a minute", CRASH_PAGE),
+    Row("web process", "game page", "web process ends", "a third time within a minute",
+        CRASH_ENDS),
 ]

@@ -5,6 +5,7 @@ the window report their arrival and go back to the driver."""
 
 import json
 import os
+import signal
 import sys
 import threading
 import time
@@ -15,13 +16,15 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "scenarios"))
 
 import harness  # noqa: E402
 import scenarios  # noqa: E402
-from harness import pages, Response  # noqa: E402
+from harness import pages, proc, Response  # noqa: E402
 from harness.server import redirect  # noqa: E402
 
 GAME = harness.GAME_HOST
 BACK_END = "linux"
 TITLE = "Tolva Marvolen : Ostrelia"
 STAY_MS = 1500  # how long the driver waits before it reports that the page stayed
+# What the web-process extension answers a call through the API of a document that was replaced.
+DOCUMENT_GONE = "this document can no longer reach the native side"
 
 # A page of the game host shown in the window: it says so and goes back to the driver.
 ARRIVED = pages.page(head_script=(
@@ -53,6 +56,12 @@ function ask(what, row) {
       function () { told('granted'); }, function (e) { told('error ' + e.code); });
   else if (what === 'clipboard-read') navigator.clipboard.readText().then(
       function () { told('granted'); }, function () { told('refused'); });
+  else if (what.indexOf('ostrelia:') === 0) {
+    var image = new Image();
+    image.onload = function () { told('loaded'); };
+    image.onerror = function () { told('refused'); };
+    image.src = what;
+  }
   else if (what === 'basic') {
     // A frame of the asking document's origin whose server asks for credentials.
     var challenged = document.createElement('iframe');
@@ -86,6 +95,10 @@ function act(row) {
   } else if (row.action === 'redirect') {
     stay(row);
     location.href = '/scenario/redirect?to=' + encodeURIComponent(row.target);
+  } else if (row.action === 'frame' && row.page === 'clicked foreign frame') {
+    stage.innerHTML = cover('https://cadre.example/scenario/top?self=1&click=1&row=' + row.id
+                            + '&to=' + encodeURIComponent(row.target));
+    stay(row);
   } else if (row.action === 'frame') {
     var frame = document.createElement('iframe');
     frame.src = row.target;
@@ -101,9 +114,10 @@ function act(row) {
     };
     report({name: 'armed', row: row.id});
   } else if (row.action === 'open window') {
-    stage.innerHTML = '<iframe style="position:fixed;inset:0;width:100%%;height:100%%;border:0" '
-        + 'src="https://cadre.example/scenario/opener?row=' + row.id + '&to='
-        + encodeURIComponent(row.target) + '"></iframe>';
+    var sandboxed = row.page === 'sandboxed frame';
+    stage.innerHTML = cover((sandboxed ? '' : 'https://cadre.example') + '/scenario/opener?row='
+                            + row.id + '&to=' + encodeURIComponent(row.target),
+                            sandboxed ? 'allow-scripts allow-popups' : '');
     stay(row);
   } else if (row.action === 'call' && row.page === 'game page') {
     var told = function (outcome) {
@@ -112,12 +126,38 @@ function act(row) {
         next();
       };
     };
-    window.__OSTRELIA__.invoke(row.target, {code: 3}).then(told('resolved'), told('rejected'));
+    window.__OSTRELIA__.invoke(row.target, {code: row.code}).then(told('resolved'),
+                                                                 told('rejected'));
+  } else if (row.action === 'call' && row.page === 'replaced document') {
+    // The first document calls as it loads and is replaced at once; the driver keeps its API
+    // and calls through it once the second document has made its own call.
+    var replaced = document.createElement('iframe');
+    var called = function (doc) {
+      return '/scenario/caller?row=' + row.id + '&doc=' + doc + '&code=' + row.code + '&cmd='
+          + encodeURIComponent(row.target);
+    };
+    replaced.onload = function () {
+      var kept = replaced.contentWindow.__OSTRELIA__;
+      replaced.onload = function () {
+        var told = function (outcome) {
+          return function (value) {
+            report({name: 'late', row: row.id, outcome: outcome, detail: String(value)});
+          };
+        };
+        kept.invoke(row.target, {code: row.code}).then(told('resolved'), told('rejected'));
+      };
+      replaced.src = called('second');
+    };
+    replaced.src = called('first');
+    stage.appendChild(replaced);
+    next();
   } else if (row.action === 'call') {
     var caller = document.createElement('iframe');
     if (row.page === 'sandboxed frame') caller.setAttribute('sandbox', 'allow-scripts');
-    caller.src = row.frame + '/scenario/caller?row=' + row.id + '&cmd='
+    var calling = row.inner + '/scenario/caller?row=' + row.id + '&code=' + row.code + '&cmd='
         + encodeURIComponent(row.target);
+    caller.src = row.frame ? row.frame + '/scenario/nest?inner=' + encodeURIComponent(calling)
+                           : calling;
     stage.appendChild(caller);
     next();
   } else if (row.action === 'navigate top') {
@@ -126,6 +166,12 @@ function act(row) {
         + (row.page === 'clicked foreign frame' ? 1 : 0) + '&to='
         + encodeURIComponent(row.target) + '"></iframe>';
     stay(row);
+  } else if (row.action === 'request local' && row.page !== 'game page') {
+    var prober = document.createElement('iframe');
+    prober.src = 'https://cadre.example/scenario/ask?row=' + row.id + '&what='
+        + encodeURIComponent(row.target);
+    stage.appendChild(prober);
+    next();
   } else if (row.action === 'request local') {
     var image = new Image();
     image.onload = function () { report({name: 'answered', row: row.id, value: 'loaded'}); };
@@ -165,11 +211,22 @@ function act(row) {
     window.addEventListener('keydown', function (event) {
       report({name: 'pressed', row: row.id, key: event.key});
     }, {once: true});
+    window.addEventListener('resize', function () {
+      report({name: 'resized', row: row.id, w: innerWidth});
+    }, {once: true});
+    report({name: 'armed', row: row.id, w: innerWidth});
+    next();
+  } else if (row.action === 'web process ends') {
     report({name: 'armed', row: row.id});
     next();
   } else {
     next();
   }
+}
+// A frame covering the window, sandboxed as asked.
+function cover(src, sandbox) {
+  return '<iframe style="position:fixed;inset:0;width:100%%;height:100%%;border:0" '
+      + (sandbox ? 'sandbox="' + sandbox + '" ' : '') + 'src="' + src + '"></iframe>';
 }
 window.addEventListener('pagehide', function () {
   if (last) navigator.sendBeacon('/report?name=left&row=' + last);
@@ -188,7 +245,7 @@ TOP = pages.page(
     body='<button id="go" style="position:fixed;inset:0;width:100%;height:100%">aller</button>',
     head_script="""
       var query = new URLSearchParams(location.search);
-      function go() { top.location.href = query.get('to'); }
+      function go() { (query.get('self') === '1' ? location : top.location).href = query.get('to'); }
       window.addEventListener('load', function () {
         if (query.get('click') !== '1') return go();
         document.getElementById('go').onclick = go;
@@ -216,11 +273,21 @@ CALLER = pages.page(head_script="""
   window.addEventListener('load', function () {
     var told = function (outcome) {
       return function (value) {
-        report({name: 'called', row: query.get('row'), outcome: outcome, detail: String(value)});
+        report({name: 'called', row: query.get('row'), doc: query.get('doc') || '',
+                outcome: outcome, detail: String(value)});
       };
     };
-    window.__OSTRELIA__.invoke(query.get('cmd'), {code: 7}).then(told('resolved'),
-                                                                told('rejected'));
+    window.__OSTRELIA__.invoke(query.get('cmd'), {code: Number(query.get('code'))})
+      .then(told('resolved'), told('rejected'));
+  });""")
+
+# A frame that holds another (a frame inside a frame).
+NEST = pages.page(head_script="""
+  var query = new URLSearchParams(location.search);
+  window.addEventListener('load', function () {
+    var inner = document.createElement('iframe');
+    inner.src = query.get('inner');
+    document.body.appendChild(inner);
   });""")
 
 # What a server that asks for credentials sends with its 401: a page that says it was shown.
@@ -228,9 +295,19 @@ REFUSED_SIGN_IN = pages.page(head_script="""
   var query = new URLSearchParams(location.search);
   report({name: 'answered', row: query.get('row'), value: '401 page'});""")
 
-# Where the frames of each kind of caller come from.
+# Where the frames of each kind of caller come from: the calling document's origin, and the
+# origin of the frame that holds it where it is inside another.
 FRAME_ORIGIN = {"foreign frame": "https://cadre.example", "sub-domain frame": f"https://sub.{GAME}",
-                "sandboxed frame": f"https://{GAME}"}
+                "sandboxed frame": f"https://{GAME}", "same-origin frame": f"https://{GAME}",
+                "replaced document": f"https://{GAME}", "nested game frame": f"https://{GAME}",
+                "foreign frame in a game frame": "https://cadre.example"}
+HOLDER_ORIGIN = {"nested game frame": f"https://{GAME}",
+                 "foreign frame in a game frame": f"https://{GAME}"}
+
+
+def call_code(row):
+    """The exit code a row's call sends: one the command refuses where the list lets it by."""
+    return scenarios.ALLOWED_CALL_CODE if row.outcome == scenarios.CALL_ALLOWED else 3
 
 # How the game host answers a first load that fails.
 FIRST_ANSWERS = {"closed without an answer": Response(drop=True)}
@@ -256,8 +333,9 @@ class Rows:
             self._condition.wait_for(lambda: self._id != after or not self._row, timeout=60)
             row = self._row
             body = {} if not row else {"id": self._id, "page": row.page, "action": row.action,
-                                       "target": row.address(GAME),
-                                       "frame": FRAME_ORIGIN.get(row.page, "")}
+                                       "target": row.address(GAME), "code": call_code(row),
+                                       "inner": FRAME_ORIGIN.get(row.page, ""),
+                                       "frame": HOLDER_ORIGIN.get(row.page, "")}
         return Response(body=json.dumps(body), content_type="application/json",
                         headers={"Cache-Control": "no-store"})
 
@@ -287,7 +365,9 @@ class Scenarios(harness.E2ETestCase):
         self.server.route((GAME, "/scenario/redirect"), redirect_to)
         for path in ("/autre/page", "/port/chemin", "/cible-interne", "/popup"):
             self.server.route((GAME, path), Response(body=ARRIVED))
-        self.server.route(("cadre.example", "/scenario/opener"), Response(body=OPENER))
+        for host in ("cadre.example", GAME):
+            self.server.route((host, "/scenario/opener"), Response(body=OPENER))
+        self.server.route((GAME, "/scenario/nest"), Response(body=NEST))
         self.server.route(("cadre.example", "/scenario/ask"), Response(body=ASKER))
         for host in ("cadre.example", GAME):
             self.server.route((host, "/scenario/auth"), Response(
@@ -329,20 +409,66 @@ class Scenarios(harness.E2ETestCase):
         if row.outcome == scenarios.RUN_ENDS:
             self.assertEqual(self.wait_exit(self.client, 30), 3, self.output_of(self.client))
             return
+        if row.outcome == scenarios.NOT_TO_NEW:
+            # The new document gets its own answer; the replaced one's API reaches nothing now.
+            called = self.server.wait_for_report(30, name="called", row=str(number), doc="second")
+            self.assertIsNotNone(called, "no answer in the new document")
+            self.assertEqual((called["outcome"], called["detail"]),
+                             ("rejected", scenarios.refusal(row.target)), called)
+            late = self.wait_report("late", number)
+            self.assertEqual((late["outcome"], late["detail"]),
+                             ("rejected", DOCUMENT_GONE), late)
+            return
         called = self.wait_report("called", number)
-        self.assertEqual((called["outcome"], called["detail"]),
-                         ("rejected", scenarios.refusal(row.target)), called)
+        expected = (scenarios.ARGS_REFUSED if row.outcome == scenarios.CALL_ALLOWED
+                    else scenarios.refusal(row.target))
+        self.assertEqual((called["outcome"], called["detail"]), ("rejected", expected), called)
 
     def check_key(self, number, row):
-        self.wait_report("armed", number)
+        armed = self.wait_report("armed", number)
         loads = len(self.game_loads())
         window = self.shown.wait_window(pid=self.client.pid)[0]
         self.shown.key(window, row.target)
+        zoom = scenarios.zoom_of(row.outcome)
+        if zoom is not None:
+            # The page's width in its own pixels follows the zoom from the last one.
+            width = int(armed["w"]) * self.zoom / zoom
+            self.zoom = zoom
+            resized = self.wait_report("resized", number)
+            self.assertLessEqual(abs(int(resized["w"]) - width), 2, resized)
+            self.assertEqual(len(self.game_loads()), loads, "reloaded")
+            return
         if row.outcome == scenarios.RELOADED:
             self.assertTrue(self.wait_loads(loads + 1), "not reloaded")
             return
         self.wait_report("pressed", number)  # comes after a reload would have
         self.assertEqual(len(self.game_loads()), loads, "reloaded")
+
+    def web_processes(self):
+        pids = proc.descendants(self.client.pid)
+        return [p for p, name in zip(pids, proc.command_names(pids))
+                if name.startswith("WebKitWebProc")]
+
+    def check_web_process_ends(self, number, row):
+        self.wait_report("armed", number)
+        found = self.web_processes()
+        self.assertTrue(found, "no web process" + self.output_of(self.client))
+        loads = len(self.game_loads())
+        for pid in found:
+            os.kill(pid, signal.SIGKILL)
+        if row.outcome == scenarios.CRASH_ENDS:
+            self.assertEqual(self.wait_exit(self.client, 30), 101, self.output_of(self.client))
+            self.assertIn(scenarios.ENGINE_STOPPED, self.client.stderr())
+            return
+        proc.wait_gone(found, 10)
+        # The failure page's link, focused, is its only way back; nothing loads before it.
+        window = self.shown.wait_window(pid=self.client.pid)[0]
+        deadline = time.monotonic() + 30
+        while len(self.game_loads()) == loads and time.monotonic() < deadline:
+            self.shown.key(window, "Return")
+            self.wait_loads(loads + 1, timeout=0.5)
+        self.assertEqual(len(self.game_loads()), loads + 1,
+                         "the failure page's retry" + self.output_of(self.client))
 
     def wait_loads(self, count, timeout=30):
         deadline = time.monotonic() + timeout
@@ -371,8 +497,7 @@ class Scenarios(harness.E2ETestCase):
         answered = self.wait_report("answered", number)
         expected = {"alert": "undefined", "confirm": "false", "prompt": "null",
                     "print": "undefined", "notifications": "denied", "geolocation": "error 1",
-                    "clipboard-read": "refused", "basic": "401 page",
-                    "ostrelia://localhost/icon.svg": "refused"}[row.target]
+                    "clipboard-read": "refused", "basic": "401 page"}.get(row.target, "refused")
         self.assertEqual(answered["value"], expected, answered)
         self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 1, "a dialog showed")
 
@@ -437,6 +562,8 @@ class Scenarios(harness.E2ETestCase):
             return self.check_key(number, row)
         if row.action == "load":
             return self.check_failure_page(number, row)
+        if row.action == "web process ends":
+            return self.check_web_process_ends(number, row)
         if row.action == "open window" or row.page == "clicked foreign frame":
             self.wait_report("armed", number)
             window = self.shown.wait_window(pid=self.client.pid)[0]
@@ -485,6 +612,7 @@ class Scenarios(harness.E2ETestCase):
                 continue
             with self.subTest(group=group):
                 driver = Rows()
+                self.zoom = 1.0
                 driver.set(0, rows[0])
                 self.start_group(driver, FIRST_ANSWERS.get(rows[0].target))
                 self.assertIsNotNone(self.wait_game_request(), self.output_of(self.client))
@@ -493,7 +621,7 @@ class Scenarios(harness.E2ETestCase):
                         driver.set(number, row)
                         self.check(number, row)
                 driver.set(len(rows), None)
-                if rows[-1].outcome != scenarios.RUN_ENDS:
+                if not scenarios.ends_the_run(rows[-1]):
                     self.assertTrue(self.client.running(), self.output_of(self.client))
                 self._stop_all()
 
