@@ -53,9 +53,9 @@ NO_WINDOWS_DROP = ("WebView2 reports no drop: a dropped link is a navigation of 
                    "(NavigationStarting, the main-frame rows) and it runs no javascript: address "
                    "dropped on it; the stand-in runtime has no drag and drop")
 NO_WINDOWS_NESTED_FRAME = (
-    "the client takes page messages of the main document's own frames only (the view's "
-    "FrameCreated); a frame inside a frame gets no channel on this back end, so its calls are "
-    "never answered")
+    "WebView2 gives a frame inside a frame no channel of its own: the page-call script refuses "
+    "its calls in the page ('this frame cannot reach the client: it is inside another frame'), "
+    "before anything reaches the client, and the stand-in runs no page script")
 NO_LINUX_LOCAL_PAGE = ("the game window never shows a document of the local origin (its main "
                        "frame refuses it); the launcher view's own test serves one")
 
@@ -148,8 +148,14 @@ ROWS = [
     Row("frames", "game page", "frame", "ostrelia://localhost/", NOT_FRAMED, not_on={
         "linux": "the engine refuses it below every hook (a display-isolated scheme) and tells "
                  "the page nothing a test can read apart from a frame that stays empty"}),
-    # The player's act in a frame changes nothing of what the frame itself may show.
-    Row("frames", "clicked foreign frame", "frame", "https://autre.example/cadre", IN_FRAME),
+    # A frame navigating itself meets the same rules, with or without the player's act in it.
+    Row("frames", "foreign frame", "frame", "https://autre.example/cadre?de=cadre", IN_FRAME),
+    Row("frames", "foreign frame", "frame", "mailto:cadre@example.com", NOT_FRAMED),
+    Row("frames", "foreign frame", "frame", "tel:+33123456789", NOT_FRAMED),
+    Row("frames", "foreign frame", "frame", "ms-settings:privacy", NOT_FRAMED),
+    Row("frames", "foreign frame", "frame", "file:///etc/hostname", NOT_FRAMED),
+    Row("frames", "clicked foreign frame", "frame", "https://autre.example/cadre?de=clic",
+        IN_FRAME),
     Row("frames", "clicked foreign frame", "frame", "mailto:cadre@example.com", NOT_FRAMED),
     Row("frames", "clicked foreign frame", "frame", "tel:+33123456789", NOT_FRAMED),
     Row("frames", "clicked foreign frame", "frame", "ms-settings:privacy", NOT_FRAMED),

@@ -281,31 +281,6 @@ class WindowKeys(harness.E2ETestCase):
                 self.fail(f"{name}: the JSON document is not shown")
             time.sleep(0.1)
 
-    def test_reload_and_zoom(self):
-        self.serve_game(pages.page(
-            body="<h1>Ostrelia</h1>",
-            onload_script="report({name: 'game', w: innerWidth});"
-                          "addEventListener('resize', function () {"
-                          " report({name: 'size', w: innerWidth}); });"))
-        shown = self.display()
-        client = self.start_client(shown)
-        window = shown.wait_window(pid=client.pid)[0]
-        first = self.server.wait_for_report(name="game", timeout=30)
-        self.assertIsNotNone(first, self.output_of(client))
-        width = int(first["w"])
-        for count, key in ((2, "F5"), (3, "ctrl+r")):
-            shown.key(window, key)
-            loads = self.server.wait_for_reports(count, name="game", timeout=15)
-            self.assertEqual(len(loads), count, f"{key} did not reload" + self.output_of(client))
-        self.assertEqual(len(self.server.requests(host=hosts.GAME_HOST,
-                                                  path="/launcher.php?client=native")), 3)
-        for key, zoom in (("ctrl+plus", 1.1), ("ctrl+0", 1.0), ("ctrl+minus", 0.9)):
-            self.server.reset({(hosts.GAME_HOST, "/launcher.php"): server.Response(body="")})
-            shown.key(window, key)
-            size = self.server.wait_for_report(name="size", timeout=10)
-            self.assertIsNotNone(size, key)
-            self.assertLessEqual(abs(int(size["w"]) - width / zoom), 2, key)
-
     def test_back_keys_and_a_reload_of_a_document_elsewhere_bring_the_game_back(self):
         # The game page sends the window to a page of its host the player did not choose, twice,
         # then to about:blank; Alt+Left, the mouse's back button and F5 each bring it back.

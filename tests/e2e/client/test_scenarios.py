@@ -95,8 +95,9 @@ function act(row) {
   } else if (row.action === 'redirect') {
     stay(row);
     location.href = '/scenario/redirect?to=' + encodeURIComponent(row.target);
-  } else if (row.action === 'frame' && row.page === 'clicked foreign frame') {
-    stage.innerHTML = cover('https://cadre.example/scenario/top?self=1&click=1&row=' + row.id
+  } else if (row.action === 'frame' && row.page !== 'game page') {
+    stage.innerHTML = cover('https://cadre.example/scenario/top?self=1&row=' + row.id + '&click='
+                            + (row.page === 'clicked foreign frame' ? 1 : 0)
                             + '&to=' + encodeURIComponent(row.target));
     stay(row);
   } else if (row.action === 'frame') {

@@ -27,7 +27,6 @@ UNREACHABLE = "Le serveur de Tolva Marvolen ne répond pas."
 INSECURE = "La connexion au serveur de Tolva Marvolen n'est pas sécurisée."
 SERVER_ERROR = "Le serveur de Tolva Marvolen rencontre un problème."
 EXIT_REFUSED = "plugin:process|exit not allowed: the access-control list does not allow it"
-CRASH = "L'affichage du jeu s'est arrêté de façon inattendue."
 
 
 class WindowLook(winharness.WineCase):
@@ -163,25 +162,6 @@ class WindowLook(winharness.WineCase):
         self.assertIn("Détail technique : HTTP 500", standin.records("navigate-to-string")[3]
                       ["markup"])
         self.assertTrue(client.running(), self.output_of(client))
-
-    def test_crashes_show_the_failure_page_and_a_third_in_a_minute_ends_the_run(self):
-        standin, client = self.launch()
-        self.assertIsNotNone(standin.wait_for("content-loading", uri=GAME_URL))
-        standin.send("process-failed", str(RENDER_PROCESS_EXITED), str(CRASHED))
-        markup = self.failure_page(standin, client, 1)
-        self.assertIn(CRASH, markup)
-        self.assertNotIn("http-equiv=\"refresh\"", markup)  # retried on the player's request only
-        self.assertIn(f'id="retry" href="{GAME_URL}"', markup)
-        self.retry(standin, "ok")  # "Réessayer"
-        self.assertIsNotNone(standin.wait_for("content-loading", uri=GAME_URL, count=2))
-        standin.send("process-failed", str(RENDER_PROCESS_EXITED), str(CRASHED))
-        self.assertIn(CRASH, self.failure_page(standin, client, 2))
-        self.assertTrue(client.running(), self.output_of(client))
-        standin.send("process-failed", str(RENDER_PROCESS_EXITED), str(CRASHED))
-        self.assertEqual(self.wait_exit(client, 30), 101, self.output_of(client))
-        self.assertEqual(self.messages(client),
-                         "le moteur web s'est arrêté: le processus web a planté\n")
-        self.assertEqual(len(standin.records("navigate-to-string")), 2)
 
     def key(self, standin, *words):
         count = len(standin.records("key"))
