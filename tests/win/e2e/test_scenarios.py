@@ -229,9 +229,10 @@ class Scenarios(winharness.WineCase):
     def request_local(self, row, target):
         referrer, document = LOCAL_REQUESTERS[row.page]
         if document != GAME_URL:
+            shown = sum(r["uri"] == document for r in self.standin.records("content-loading"))
             self.standin.send("commit", document)
-            self.assertIsNotNone(self.standin.wait_for("content-loading", uri=document, count=(
-                1 + sum(r["uri"] == document for r in self.standin.records("content-loading")))))
+            self.assertIsNotNone(self.standin.wait_for("content-loading", uri=document,
+                                                       count=shown + 1))
         count = sum(r["uri"] == target for r in self.standin.records("resource"))
         self.standin.send("resource", "GET", target, f"Referer={referrer}")
         record = self.standin.wait_for("resource", uri=target, count=count + 1)
