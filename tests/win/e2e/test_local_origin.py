@@ -34,10 +34,10 @@ class LocalOrigin(winharness.WineCase):
         self.assertEqual([r["uri"] for r in standin.records("resource-filter")], ["ostrelia://*"])
 
         def request(method, uri, *headers):
+            # Counted before the request is sent: the stand-in may answer it at once.
+            count = 1 + sum(r["uri"] == uri for r in standin.records("resource"))
             standin.send("resource", method, uri, *headers)
-            record = standin.wait_for("resource", uri=uri,
-                                      count=1 + sum(r["uri"] == uri
-                                                    for r in standin.records("resource")))
+            record = standin.wait_for("resource", uri=uri, count=count)
             self.assertIsNotNone(record, uri)
             return record
 
