@@ -63,7 +63,8 @@ def navigating_page(target, how="location"):
                      " navigator.sendBeacon('/report?name=left'); });"
                      f"function go() {{ {go} }}"
                      "function later() { setTimeout(function () {"
-                     f" report({{name: 'stayed', href: location.href}}); }}, {STAY_S * 1000:.0f}); }}"),
+                     " report({name: 'stayed', href: location.href}); }, "
+                     f"{STAY_S * 1000:.0f}); }}"),
         body=('<button id="go" onclick="go(); later()" style="position:fixed;inset:0;'
               'width:100%;height:100%">aller</button>' if how == "open" else ""),
         onload_script=("report({name: 'ready'});" if how == "open" else
