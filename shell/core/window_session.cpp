@@ -313,11 +313,13 @@ DialogLook WindowSession::dialog_look(bool file_chooser) const {
     return DialogLook{setup_.title, false, DIALOG_ACCEPT, DIALOG_DISMISS};
 }
 
-// No print: its dialog is modal, holds the page and keeps the window from closing. The page's
-// alert, confirm and prompt in a dialog of the client's own (dialog_look); frames of another
-// origin get none.
+// No print: its dialog is modal, holds the page and keeps the window from closing. A page that
+// asks whether it may be left is left, without asking the player. The page's alert, confirm and
+// prompt in a dialog of the client's own (dialog_look); frames of another origin get none.
 Commands WindowSession::dialog(const DialogAsked& asked) {
-    const Asker asker = asked.from_foreign_frame ? Asker::OtherOrigin : Asker::MainDocument;
+    if (asked.kind == DialogKind::BeforeUnload) return {command(Do::Go)};
+    const Asker asker = asked.requester_origin ? asker_of(asked.requester_origin, main_origin())
+                                               : Asker::MainDocument;
     if (asked.kind == DialogKind::Print || answer_script_dialog(asker) != DialogAnswer::ShowOwn ||
         dialog_shown_) {
         return {command(Do::Deny)};

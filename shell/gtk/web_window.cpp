@@ -498,8 +498,10 @@ gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog,
         }
         return TRUE;
     }
-    DialogAsked asked{dialog_kind(webkit_script_dialog_get_dialog_type(dialog))};
-    for (const Command& command : self->session_.handle(asked)) {
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    for (const Command& command : self->session_.handle(DialogAsked{dialog_kind(type)})) {
+        if (command.what == Do::Go && type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
         if (command.what == Do::ShowDialog) self->show_script_dialog(dialog, command.dialog);
     }
     return TRUE;

@@ -42,6 +42,19 @@ PermissionKind kind_of(COREWEBVIEW2_PERMISSION_KIND kind) {
     }
 }
 
+DialogKind dialog_kind_of(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind) {
+    switch (kind) {
+        case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
+            return DialogKind::Alert;
+        case COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM:
+            return DialogKind::Confirm;
+        case COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD:
+            return DialogKind::BeforeUnload;
+        default:
+            return DialogKind::Prompt;
+    }
+}
+
 weburl::Origin origin_named(ICoreWebView2PermissionRequestedEventArgs* args) {
     CoString uri;
     args->get_Uri(uri.put());
@@ -64,22 +77,16 @@ void WebWindow::permission_requested(ICoreWebView2PermissionRequestedEventArgs* 
 }
 
 // The runtime's own dialogs are off: what is not accepted answers as a dialog the player
-// dismissed (confirm false, prompt null). A page that is left is let go.
+// dismissed (confirm false, prompt null).
 void WebWindow::script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs* args) {
     COREWEBVIEW2_SCRIPT_DIALOG_KIND kind{};
     args->get_Kind(&kind);
-    if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD) {
-        args->Accept();
-        return;
-    }
     CoString uri;
     args->get_Uri(uri.put());
-    const bool foreign =
-        asker_of(document_origin(uri.utf8()), session_.main_origin()) != Asker::MainDocument;
-    const DialogKind asked = kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT     ? DialogKind::Alert
-                             : kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM ? DialogKind::Confirm
-                                                                               : DialogKind::Prompt;
-    for (const Command& command : session_.handle(DialogAsked{asked, foreign})) {
+    const DialogKind asked = dialog_kind_of(kind);
+    for (const Command& command :
+         session_.handle(DialogAsked{asked, document_origin(uri.utf8())})) {
+        if (command.what == Do::Go) args->Accept();
         if (command.what != Do::ShowDialog) continue;
         if (!show_own_dialog(args, asked, command.dialog)) session_.handle(OwnDialogClosed{});
     }

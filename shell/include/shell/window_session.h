@@ -125,11 +125,12 @@ struct PermissionRequested {
 
 enum class DialogKind { Alert, Confirm, Prompt, BeforeUnload, Print };
 
-// A page asked for a dialog; `from_foreign_frame`: the engine names a requesting frame whose
-// document is of another origin than the main document's.
+// A page asked for a dialog; `requester_origin`: the asking document's, where the engine names
+// it. Where it does not, only the main document's dialogs reach the window (the others were
+// answered before any of the page's scripts ran).
 struct DialogAsked {
     DialogKind kind = DialogKind::Alert;
-    bool from_foreign_frame = false;
+    std::optional<weburl::Origin> requester_origin = std::nullopt;
 };
 
 // A document asked for a file chooser; `requester_origin`: the asking document's, empty where the
@@ -189,7 +190,7 @@ struct DialogLook {
 };
 
 enum class Do {
-    Go,                // let the engine go on with what it asked about
+    Go,                // let the engine go on with what it asked about (a page that asks: it goes)
     StopAndKeep,       // refuse it before anything leaves; the page stays as it is
     Load,              // load `address` in this window (the window's own load)
     Reload,            // the engine loads its page again

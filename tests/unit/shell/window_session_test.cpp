@@ -485,14 +485,17 @@ TEST(WindowSession, KeysReloadAndZoomBeforeThePageGetsThem) {
 TEST(WindowSession, DialogsArePlainAndTitledAsTheWindowOneAtATimeNoneForForeignFramesNoPrint) {
     const std::string dialog = "dialog \"Tolva Marvolen : Ostrelia\" OK/Annuler";
     Session session;
+    session.run(first_page());
     session.run({
         {DialogAsked{DialogKind::Alert}, {dialog}},
         {DialogAsked{DialogKind::Prompt}, {"deny"}},  // the first is not answered yet
         {OwnDialogClosed{}, {}},
-        {DialogAsked{DialogKind::Prompt}, {dialog}},
+        {DialogAsked{DialogKind::Prompt, weburl::parse_origin("https://jeu.example")}, {dialog}},
         {OwnDialogClosed{}, {}},
-        {DialogAsked{DialogKind::Confirm, true}, {"deny"}},
+        {DialogAsked{DialogKind::Confirm, weburl::parse_origin("https://cadre.example")}, {"deny"}},
+        {DialogAsked{DialogKind::Prompt, weburl::parse_origin("null")}, {"deny"}},
         {DialogAsked{DialogKind::Print}, {"deny"}},
+        {DialogAsked{DialogKind::BeforeUnload}, {"go"}},  // the page is left, nobody asked
         {PermissionRequested{PermissionKind::Geolocation,
                              weburl::parse_origin("https://jeu.example")},
          {"deny"}},
