@@ -32,6 +32,7 @@ FAILURE_PAGE = "failure page, retried"  # the client's own page, which tries aga
 OWN_DIALOG = "the client's own dialog"  # titled as the window, never modal
 QUIET = "answered as a blocked one"     # no dialog: alert undefined, confirm false, prompt null
 NO_CREDENTIALS = "never answered with credentials"  # no sign-in box: the server's 401 page shows
+LEFT_UNASKED = "left without asking the player"  # a page that asks whether it may be left
 OWN_CHOOSER = "the client's own file chooser"  # titled as the window, not modal
 NO_CHOOSER = "no file chooser"                 # the field hears "cancel", as if dismissed
 SERVED = "served"                       # the local origin answers with its asset
@@ -234,6 +235,7 @@ ROWS = [
     Row("dialogs", "foreign frame", "dialog", "prompt", QUIET),
     Row("dialogs", "game page", "dialog", "print", QUIET, not_on={"windows": NO_WINDOWS_PRINT}),
     Row("dialogs", "game page", "dialog", "alert", OWN_DIALOG),
+    Row("dialogs", "game page", "dialog", "beforeunload", LEFT_UNASKED),
 
     # Permissions: answered at once, never with a prompt, nothing kept; the game uses none.
     Row("permissions", "game page", "permission", "geolocation", DENIED),

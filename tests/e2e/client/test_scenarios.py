@@ -62,6 +62,16 @@ function ask(what, row) {
     image.onerror = function () { told('refused'); };
     image.src = what;
   }
+  else if (what === 'beforeunload') {
+    // A page that would keep the player, once the player acted in it; the click leaves it.
+    window.addEventListener('beforeunload', function (event) {
+      event.preventDefault();
+      event.returnValue = 'Quitter la partie ?';
+    });
+    document.addEventListener('click', function () { location.href = '/autre/page'; },
+                              {once: true});
+    report({name: 'ready', row: row});
+  }
   else if (what === 'basic') {
     // A frame of the asking document's origin whose server asks for credentials.
     var challenged = document.createElement('iframe');
@@ -486,6 +496,15 @@ class Scenarios(harness.E2ETestCase):
         self.assertGreaterEqual(second["t"] - first["t"], 1.5, "retried before its delay")
 
     def check_answer(self, number, row):
+        if row.outcome == scenarios.LEFT_UNASKED:
+            self.wait_report("ready", number)
+            window = self.shown.wait_window(pid=self.client.pid)[0]
+            self.shown.click(window, 300, 300)
+            arrived = self.server.wait_for_report(30, name="arrived", match=lambda r: (
+                r["href"] == f"https://{GAME}/autre/page"))
+            self.assertIsNotNone(arrived, "not left" + self.output_of(self.client))
+            self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 1, "a dialog showed")
+            return
         if row.outcome == scenarios.OWN_DIALOG:
             self.wait_report("armed", number)
             windows = self.shown.wait_window(pid=self.client.pid, count=2, timeout=20)

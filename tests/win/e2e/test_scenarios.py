@@ -249,7 +249,7 @@ class Scenarios(winharness.WineCase):
         return FRAME_SOURCE.get(row.page, GAME_URL)
 
     # COREWEBVIEW2_SCRIPT_DIALOG_KIND and _PERMISSION_KIND by the rows' names; the denied state.
-    DIALOG_KINDS = {"alert": 0, "confirm": 1, "prompt": 2}
+    DIALOG_KINDS = {"alert": 0, "confirm": 1, "prompt": 2, "beforeunload": 3}
     PERMISSION_KINDS = {"geolocation": 3, "notifications": 4, "clipboard-read": 6}
     DENY = 2
 
@@ -260,7 +260,8 @@ class Scenarios(winharness.WineCase):
         self.standin.send("script-dialog", str(self.DIALOG_KINDS[row.target]), uri, "Bienvenue")
         record = self.standin.wait_for("script-dialog", count=count + 1)
         self.assertIsNotNone(record, row.name)
-        self.assertFalse(record["accepted"], record)
+        # Accepted at once only where the page asks whether it may be left.
+        self.assertEqual(record["accepted"], row.outcome == scenarios.LEFT_UNASKED, record)
         if row.outcome != scenarios.OWN_DIALOG:
             return
         # The client's own dialog, titled as the window, answered with its key.
