@@ -97,6 +97,13 @@ class Row:
         return f"{self.group}: {self.page} {self.action} {self.target} → {self.outcome}"
 
 
+# A row no table row follows: the system opens it, so once it is opened every earlier wrong
+# hand-off of the same client start would have been seen. Each runner acts it out after the last
+# row of a start that leaves its driver in place. A web address, which names the game page as its
+# requester: a clicked foreign frame of an earlier row could have asked for a mail address.
+SENTINEL_TARGET = "https://autre.example/sentinelle"
+
+
 def rows(group):
     return [row for row in ROWS if row.group == group]
 

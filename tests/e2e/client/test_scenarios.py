@@ -23,6 +23,8 @@ GAME = harness.GAME_HOST
 BACK_END = "linux"
 TITLE = "Tolva Marvolen : Ostrelia"
 STAY_MS = 1500  # how long the driver waits before it reports that the page stayed
+# Actions whose check ends with a hand-off to the system of its own.
+SENTINEL_OF_ITS_OWN = {"drop"}
 # What the web-process extension answers a call through the API of a document that was replaced.
 DOCUMENT_GONE = "this document can no longer reach the native side"
 
@@ -625,6 +627,15 @@ class Scenarios(harness.E2ETestCase):
                        if name.startswith("fichier")]
             self.assertEqual(written, [], "a download was written")
 
+    def check_sentinel(self, driver, group, number):
+        """Nothing was handed to the system but the rows' own: the sentinel, which is, comes
+        after them all."""
+        sentinel = scenarios.Row(group, "game page", "navigate", scenarios.SENTINEL_TARGET,
+                                 scenarios.OPENED)
+        driver.set(number, sentinel)
+        self.opened.append(sentinel.target)
+        self.assertEqual(self.profile.wait_opened(len(self.opened), timeout=20), self.opened)
+
     def test_every_row(self):
         for group in scenarios.groups():
             rows = [row for row in scenarios.rows(group) if BACK_END not in row.not_on]
@@ -640,7 +651,10 @@ class Scenarios(harness.E2ETestCase):
                     with self.subTest(row=row.name):
                         driver.set(number, row)
                         self.check(number, row)
-                driver.set(len(rows), None)
+                if (rows[-1].outcome != scenarios.LEFT and not scenarios.ends_the_run(rows[-1])
+                        and rows[-1].action not in SENTINEL_OF_ITS_OWN):
+                    self.check_sentinel(driver, rows[-1].group, len(rows))
+                driver.set(len(rows) + 1, None)
                 if not scenarios.ends_the_run(rows[-1]):
                     self.assertTrue(self.client.running(), self.output_of(self.client))
                 self._stop_all()

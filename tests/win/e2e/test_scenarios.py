@@ -302,6 +302,12 @@ class Scenarios(winharness.WineCase):
         self.standin.send("answer", "ok")
         self.back_to_game()  # "Réessayer"
 
+    def check_sentinel(self):
+        """Nothing was handed to the system but the rows' own: the sentinel, which is, comes
+        after them all."""
+        with self.subTest(row="sentinel"):
+            self.navigation("navigate", scenarios.SENTINEL_TARGET, scenarios.OPENED)
+
     def run_row(self, number, row):
         target = row.address(GAME)
         if row.action == "navigate":
@@ -348,9 +354,12 @@ class Scenarios(winharness.WineCase):
                 os.remove(self.standin.log_path)  # the new start's records only
                 self.launch()
             if scenarios.ends_the_run(row):
+                self.check_sentinel()
                 self.assertTrue(self.client.running(), self.output_of(self.client))
             with self.subTest(row=row.name):
                 self.run_row(number, row)
+        if not scenarios.ends_the_run(rows[-1]):
+            self.check_sentinel()
 
 
 if __name__ == "__main__":
