@@ -151,6 +151,19 @@ Failure view_not_created(std::uint32_t code) {
     return failure;
 }
 
+Failure window_not_created(std::uint32_t code) {
+    Failure failure{"the window cannot be created (" + host_text::system_error(code) + ")"};
+    failure.code = code;
+    return failure;
+}
+
+Failure window_class_not_registered(std::uint32_t code) {
+    Failure failure{"the window class cannot be registered (" + host_text::system_error(code) +
+                    ")"};
+    failure.code = code;
+    return failure;
+}
+
 Result<int> App::run() {
     const int status = backend_->run([this] { ready(); });
     if (failure_) return *failure_;

@@ -20,6 +20,34 @@ int count_within(std::deque<LoadRecovery::Clock::time_point>& times,
 
 }  // namespace
 
+std::string connection_failure_detail(ConnectionFailure failure) {
+    switch (failure) {
+        case ConnectionFailure::ServerUnreachable:
+            return "server unreachable";
+        case ConnectionFailure::TimedOut:
+            return "connection timed out";
+        case ConnectionFailure::InvalidResponse:
+            return "invalid server response";
+        case ConnectionFailure::Aborted:
+            return "connection aborted";
+        case ConnectionFailure::Reset:
+            return "connection reset";
+        case ConnectionFailure::Disconnected:
+            return "network disconnected";
+        case ConnectionFailure::Refused:
+            return "connection refused";
+        case ConnectionFailure::NameNotResolved:
+            return "host name not resolved";
+        case ConnectionFailure::RedirectFailed:
+            return "redirect failed";
+        case ConnectionFailure::ClientCertificateRefused:
+            return "TLS client certificate refused";
+        case ConnectionFailure::Other:
+            break;
+    }
+    return "navigation failed";
+}
+
 bool is_empty_server_error(int status, std::optional<std::uint64_t> declared_length) {
     return status >= 500 && status <= 599 && declared_length && *declared_length == 0;
 }

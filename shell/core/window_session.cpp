@@ -83,6 +83,9 @@ Commands WindowSession::handle(const Fact& fact) {
         Commands operator()(const OwnDialogClosed& f) { return session.dialog_closed(f); }
         Commands operator()(const AuthenticationAsked& f) { return session.authentication(f); }
         Commands operator()(const AddressDropped& f) { return session.dropped(f); }
+        // What the system opens, the navigation handler hands over itself, with the client's
+        // own checks; the engine's launch would bypass them.
+        Commands operator()(const SchemeLaunchAsked&) { return {command(Do::Deny)}; }
     };
     return std::visit(Visit{*this}, fact);
 }
@@ -113,6 +116,10 @@ Commands WindowSession::load(const std::string& address) {
 // back end names, where it has one.
 Commands WindowSession::navigation(const NavigationAsked& asked) {
     NavigationRequest request = asked.request;
+    // The player's act in a foreign frame, as the back end filled it or told it since.
+    if (request.frame == NavigationFrame::Main) {
+        request.foreign_frame_acted = request.foreign_frame_acted || foreign_frame_acted_;
+    }
     if (request.kind == NavigationKind::MainFrameRequest && own_loads_.erase(request.target) > 0) {
         request.requester_origin.reset();
         request.foreign_frame_acted = false;

@@ -89,7 +89,7 @@ Result<> SystemHost::reveal_in_file_manager(const std::vector<std::string>& path
     // No file manager service: open the folder that holds the first item.
     GObjectPtr<GFile> item(g_file_new_for_commandline_arg(paths.front().c_str()));
     GObjectPtr<GFile> folder(g_file_get_parent(item.get()));
-    if (!folder) return Failure{"the item has no folder"};
+    if (!folder) return Failure{host_text::ITEM_WITHOUT_FOLDER};
     GCharPtr uri(g_file_get_uri(folder.get()));
     GObjectPtr<GAppLaunchContext> context = environment_.launch_context();
     ErrorSlot launch_error;

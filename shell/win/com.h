@@ -10,10 +10,31 @@
 #include <type_traits>
 #include <utility>
 
+#include "shell/result.h"
 #include "webview2_sdk.h"
 #include "wide.h"
 
 namespace shell::win {
+
+// The system's or the runtime's answer to a call, as a failure of `kind` that keeps the code.
+inline Failure failure_of(HRESULT result, FailureKind kind = FailureKind::Failed) {
+    Failure failure{kind};
+    failure.code = static_cast<std::uint32_t>(result);
+    return failure;
+}
+
+// A call's answer as a result: only the COM boundary itself speaks in HRESULTs.
+inline Result<> checked(HRESULT result, FailureKind kind = FailureKind::Failed) {
+    if (FAILED(result)) return failure_of(result, kind);
+    return {};
+}
+
+// At the COM boundary (a method of ours the runtime calls): a result as the HRESULT it answers.
+inline HRESULT hresult_of(const Result<>& result) {
+    if (result) return S_OK;
+    const auto code = static_cast<HRESULT>(result.error().code);
+    return FAILED(code) ? code : E_FAIL;
+}
 
 // Holds one reference to a COM object and releases it when it goes.
 template <class Interface>
@@ -72,6 +93,16 @@ class ComPtr {
   private:
     Interface* raw_ = nullptr;
 };
+
+// What a completion handler hands over: the object with a reference of our own, or the failure
+// (a success that gives no object is none).
+template <class Interface>
+Result<ComPtr<Interface>> given(HRESULT result, Interface* object,
+                                FailureKind kind = FailureKind::Failed) {
+    if (FAILED(result)) return failure_of(result, kind);
+    if (!object) return failure_of(E_FAIL, kind);
+    return ComPtr<Interface>::share(object);
+}
 
 // Reference counting and QueryInterface for an object implementing `Interfaces` (IUnknown is the
 // first one's).

@@ -4,13 +4,13 @@
 
 namespace shell::win {
 
-HRESULT co_string(const std::wstring& text, LPWSTR* out) {
-    if (!out) return E_POINTER;
+Result<> co_string(const std::wstring& text, LPWSTR* out) {
+    if (!out) return failure_of(E_POINTER);
     const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (!*out) return E_OUTOFMEMORY;
+    if (!*out) return failure_of(E_OUTOFMEMORY);
     std::memcpy(*out, text.c_str(), bytes);
-    return S_OK;
+    return {};
 }
 
 namespace {
@@ -19,10 +19,10 @@ std::wstring text_or_empty(LPCWSTR value) {
     return value ? std::wstring(value) : std::wstring();
 }
 
-HRESULT put_bool(BOOL value, BOOL* out) {
-    if (!out) return E_POINTER;
+Result<> put_bool(BOOL value, BOOL* out) {
+    if (!out) return failure_of(E_POINTER);
     *out = value;
-    return S_OK;
+    return {};
 }
 
 }  // namespace
@@ -35,17 +35,17 @@ CustomScheme::CustomScheme(std::wstring name, bool secure, bool has_authority,
       allowed_origins_(std::move(allowed_origins)) {}
 
 HRESULT CustomScheme::get_SchemeName(LPWSTR* name) {
-    return co_string(name_, name);
+    return hresult_of(co_string(name_, name));
 }
 HRESULT CustomScheme::get_TreatAsSecure(BOOL* value) {
-    return put_bool(secure_, value);
+    return hresult_of(put_bool(secure_, value));
 }
 HRESULT CustomScheme::put_TreatAsSecure(BOOL value) {
     secure_ = value;
     return S_OK;
 }
 HRESULT CustomScheme::get_HasAuthorityComponent(BOOL* value) {
-    return put_bool(has_authority_, value);
+    return hresult_of(put_bool(has_authority_, value));
 }
 HRESULT CustomScheme::put_HasAuthorityComponent(BOOL value) {
     has_authority_ = value;
@@ -60,7 +60,7 @@ HRESULT CustomScheme::GetAllowedOrigins(UINT32* count, LPWSTR** origins) {
     auto* list = static_cast<LPWSTR*>(CoTaskMemAlloc(allowed_origins_.size() * sizeof(LPWSTR)));
     if (!list) return E_OUTOFMEMORY;
     for (std::size_t i = 0; i < allowed_origins_.size(); ++i) {
-        if (FAILED(co_string(allowed_origins_[i], &list[i]))) {
+        if (!co_string(allowed_origins_[i], &list[i])) {
             for (std::size_t j = 0; j < i; ++j) CoTaskMemFree(list[j]);
             CoTaskMemFree(list);
             return E_OUTOFMEMORY;
@@ -86,28 +86,28 @@ void EnvironmentOptions::add_scheme(ComPtr<ICoreWebView2CustomSchemeRegistration
 }
 
 HRESULT EnvironmentOptions::get_AdditionalBrowserArguments(LPWSTR* value) {
-    return co_string(arguments_, value);
+    return hresult_of(co_string(arguments_, value));
 }
 HRESULT EnvironmentOptions::put_AdditionalBrowserArguments(LPCWSTR value) {
     arguments_ = text_or_empty(value);
     return S_OK;
 }
 HRESULT EnvironmentOptions::get_Language(LPWSTR* value) {
-    return co_string(language_, value);
+    return hresult_of(co_string(language_, value));
 }
 HRESULT EnvironmentOptions::put_Language(LPCWSTR value) {
     language_ = text_or_empty(value);
     return S_OK;
 }
 HRESULT EnvironmentOptions::get_TargetCompatibleBrowserVersion(LPWSTR* value) {
-    return co_string(target_version_, value);
+    return hresult_of(co_string(target_version_, value));
 }
 HRESULT EnvironmentOptions::put_TargetCompatibleBrowserVersion(LPCWSTR value) {
     target_version_ = text_or_empty(value);
     return S_OK;
 }
 HRESULT EnvironmentOptions::get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) {
-    return put_bool(single_sign_on_, allow);
+    return hresult_of(put_bool(single_sign_on_, allow));
 }
 HRESULT EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) {
     single_sign_on_ = allow;

@@ -61,6 +61,6 @@ class EnvironmentOptions final
 };
 
 // A copy of `text` in memory the caller frees with CoTaskMemFree, as COM getters answer.
-HRESULT co_string(const std::wstring& text, LPWSTR* out);
+Result<> co_string(const std::wstring& text, LPWSTR* out);
 
 }  // namespace shell::win

@@ -38,32 +38,39 @@ std::string web_error_detail(COREWEBVIEW2_WEB_ERROR_STATUS status) {
             return untrusted_certificate_detail({.wrong_host = true});
         case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
             return untrusted_certificate_detail({.expired = true});
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
-            return "TLS client certificate refused";
         case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
             return untrusted_certificate_detail({.revoked = true});
         case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID:
             return untrusted_certificate_detail({});
-        case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
-            return "server unreachable";
-        case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
-            return "connection timed out";
-        case COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE:
-            return "invalid server response";
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
-            return "connection aborted";
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
-            return "connection reset";
-        case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
-            return "network disconnected";
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
-            return "connection refused";
-        case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
-            return "host name not resolved";
-        case COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED:
-            return "redirect failed";
         default:
-            return "navigation failed";
+            return connection_failure_detail(connection_failure_of(status));
+    }
+}
+
+ConnectionFailure connection_failure_of(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    switch (status) {
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
+            return ConnectionFailure::ClientCertificateRefused;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
+            return ConnectionFailure::ServerUnreachable;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
+            return ConnectionFailure::TimedOut;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE:
+            return ConnectionFailure::InvalidResponse;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
+            return ConnectionFailure::Aborted;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
+            return ConnectionFailure::Reset;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
+            return ConnectionFailure::Disconnected;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
+            return ConnectionFailure::Refused;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
+            return ConnectionFailure::NameNotResolved;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED:
+            return ConnectionFailure::RedirectFailed;
+        default:
+            return ConnectionFailure::Other;
     }
 }
 

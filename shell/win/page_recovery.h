@@ -19,7 +19,9 @@ namespace shell::win {
 // engine left it (cancelled by the client or by a newer navigation, a server's own error page,
 // a login prompt).
 std::optional<LoadFailureKind> failure_kind_of(COREWEBVIEW2_WEB_ERROR_STATUS status);
+// The failure page's detail for a status: the certificate's problems or the connection's.
 std::string web_error_detail(COREWEBVIEW2_WEB_ERROR_STATUS status);
+ConnectionFailure connection_failure_of(COREWEBVIEW2_WEB_ERROR_STATUS status);
 // The causes the client words itself, where the status is one of them.
 LoadFailureCause web_error_cause(COREWEBVIEW2_WEB_ERROR_STATUS status);
 // Which process ended, and why, as the session takes it.

@@ -15,10 +15,6 @@ namespace shell::win {
 
 namespace {
 
-std::string system_message(DWORD error) {
-    return "error " + std::to_string(error);
-}
-
 struct ItemListFree {
     void operator()(ITEMIDLIST* list) const { CoTaskMemFree(list); }
 };
@@ -86,11 +82,11 @@ LRESULT CALLBACK SystemHost::launcher_proc(HWND hwnd, UINT message, WPARAM wpara
 }
 
 Result<> SystemHost::post(std::function<void()> launch) {
-    if (!launcher_) return Failure{"the shell's launches have no window"};
+    if (!launcher_) return Failure{host_text::not_asked()};
     launches_.push_back(std::move(launch));
     if (!PostMessageW(launcher_, LAUNCH_MESSAGE, 0, 0)) {
         launches_.pop_back();
-        return Failure{"the shell could not be asked: " + system_message(GetLastError())};
+        return Failure{host_text::not_asked(host_text::system_error(GetLastError()))};
     }
     return {};
 }
@@ -109,7 +105,7 @@ Result<> SystemHost::restart() {
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(path->c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, &startup, &process)) {
-        return Failure{host_text::NOT_STARTED + system_message(GetLastError())};
+        return Failure{host_text::NOT_STARTED + host_text::system_error(GetLastError())};
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -126,7 +122,7 @@ Result<> SystemHost::open_with_system(std::string_view target,
     const auto colon = target.find(':');
     if ((colon == std::string_view::npos || colon == 1) &&
         GetFileAttributesW(wide_target.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        return Failure{"the shell could not open it: " + system_message(GetLastError())};
+        return Failure{host_text::NOT_OPENED + host_text::system_error(GetLastError())};
     }
     std::optional<std::wstring> program;
     if (with) program = to_wide(*with);
@@ -137,9 +133,9 @@ Result<> SystemHost::reveal_in_file_manager(const std::vector<std::string>& path
     if (paths.empty()) return Failure{host_text::NOTHING_TO_REVEAL};
     for (const auto& path : paths) {
         auto item = item_list(full_path(to_wide(path)));
-        if (!item) return Failure{"the item " + path + " does not exist"};
+        if (!item) return Failure{host_text::no_such_item(path)};
         if (FAILED(SHOpenFolderAndSelectItems(item->get(), 0, nullptr, 0))) {
-            return Failure{"the file manager could not show " + path};
+            return Failure{host_text::not_shown(path)};
         }
     }
     return {};

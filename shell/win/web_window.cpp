@@ -39,8 +39,7 @@ Result<> register_window_class() {
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     window_class.lpszClassName = WINDOW_CLASS;
     if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        return Failure{"the window class cannot be registered (error " +
-                       std::to_string(GetLastError()) + ")"};
+        return window_class_not_registered(GetLastError());
     }
     return {};
 }
@@ -92,8 +91,7 @@ Result<> WebWindow::open() {
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!hwnd_) {
-        return Failure{"the window cannot be created (error " + std::to_string(GetLastError()) +
-                       ")"};
+        return window_not_created(GetLastError());
     }
     if (const UINT dpi = GetDpiForWindow(hwnd_)) dpi_ = dpi;
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -107,15 +105,20 @@ Result<> WebWindow::open() {
     std::weak_ptr<WebWindow*> alive = self_;
     auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         [alive](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+            auto made = given(result, controller);
             auto self = alive.lock();
-            if (self && *self) return (*self)->on_controller(result, controller);
-            // Gone while the view was being made: the view goes too.
-            if (controller) controller->Close();
+            if (self && *self) {
+                (*self)->controller_arrived(std::move(made));
+            } else if (made) {
+                (*made)->Close();  // gone while the view was being made: the view goes too
+            }
             return S_OK;
         });
-    const HRESULT result =
-        services_.environment->CreateCoreWebView2Controller(hwnd_, handler.get());
-    if (FAILED(result)) return view_not_created(static_cast<std::uint32_t>(result));
+    if (auto asked =
+            checked(services_.environment->CreateCoreWebView2Controller(hwnd_, handler.get()));
+        !asked) {
+        return view_not_created(asked.error().code);
+    }
     return {};
 }
 
@@ -262,40 +265,36 @@ void WebWindow::unsubscribe() {
     subscriptions_.clear();
 }
 
-void WebWindow::fail(FailureKind kind, HRESULT result) {
-    if (!events_.engine_failed) return;
-    Failure failure{kind};
-    failure.code = static_cast<std::uint32_t>(result);
-    events_.engine_failed(std::move(failure));
+void WebWindow::fail(Failure failure) {
+    if (events_.engine_failed) events_.engine_failed(std::move(failure));
 }
 
-HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+void WebWindow::controller_arrived(Result<ComPtr<ICoreWebView2Controller>> made) {
     if (!hwnd_) {  // closed while the view was being made: the view goes too
-        if (controller) controller->Close();
-        return S_OK;
+        if (made) (*made)->Close();
+        return;
     }
-    if (FAILED(result) || !controller) {
-        if (events_.not_built) {
-            events_.not_built(
-                view_not_created(static_cast<std::uint32_t>(FAILED(result) ? result : E_FAIL)));
-        }
-        return S_OK;
+    if (!made) {
+        if (events_.not_built) events_.not_built(view_not_created(made.error().code));
+        return;
     }
-    controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+    controller_ = std::move(*made);
     ComPtr<ICoreWebView2> view;
-    if (FAILED(result = controller_->get_CoreWebView2(view.put())) || !view) {
-        fail(FailureKind::ViewNotGiven, FAILED(result) ? result : E_FAIL);
-        return S_OK;
+    auto got =
+        given(controller_->get_CoreWebView2(view.put()), view.get(), FailureKind::ViewNotGiven);
+    if (!got) {
+        fail(got.error());
+        return;
     }
-    view_ = view;
+    view_ = std::move(*got);
     // Before the first navigation: the view shows the game's colour until the page paints.
     if (auto controller2 = controller_.as<ICoreWebView2Controller2>();
         controller2 && background_colour_) {
         controller2->put_DefaultBackgroundColor(view_colour(*background_colour_));
     }
-    if (FAILED(result = configure(view.get()))) {
-        fail(FailureKind::ViewNotPrepared, result);
-        return S_OK;
+    if (auto configured = configure(view_.get()); !configured) {
+        fail(configured.error());
+        return;
     }
     watch_keys();
     watch_network();
@@ -307,16 +306,17 @@ HRESULT WebWindow::on_controller(HRESULT result, ICoreWebView2Controller* contro
         controller_->put_IsVisible(TRUE);
     }
     const std::wstring url = to_wide(first_address_);
-    if (FAILED(result = view_->Navigate(url.c_str()))) {
-        fail(FailureKind::FirstPageRefused, result);
+    if (auto went = checked(view_->Navigate(url.c_str()), FailureKind::FirstPageRefused); !went) {
+        fail(went.error());
     }
-    return S_OK;
 }
 
-HRESULT WebWindow::configure(ICoreWebView2* view) {
+Result<> WebWindow::configure(ICoreWebView2* view) {
     ComPtr<ICoreWebView2Settings> settings;
-    HRESULT result = view->get_Settings(settings.put());
-    if (FAILED(result)) return result;
+    if (auto got = checked(view->get_Settings(settings.put()), FailureKind::ViewNotPrepared);
+        !got) {
+        return got;
+    }
     if (settings) {
         set_features(settings.get(),
                      static_cast<bool>(ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_11>()));
@@ -329,7 +329,7 @@ HRESULT WebWindow::configure(ICoreWebView2* view) {
     watch_local_origin(view);
     watch_frames(view);
     watch_recovery(view);
-    return S_OK;
+    return {};
 }
 
 void WebWindow::watch_keys() {

@@ -69,8 +69,9 @@ class WebWindow {
     void set_icons();
     void fit_view();
     void rest_view(bool resting);
-    HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
-    HRESULT configure(ICoreWebView2* view);
+    // The runtime made the view's controller, or could not.
+    void controller_arrived(Result<ComPtr<ICoreWebView2Controller>> made);
+    Result<> configure(ICoreWebView2* view);
     void watch_keys();
     void watch_network();
     // A key the window carries out before the page gets it: true when it was one.
@@ -78,8 +79,8 @@ class WebWindow {
     // Carries out the session's commands: true when they let the engine go on.
     bool carry_out(const Commands& commands);
     bool tell(const Fact& fact) { return carry_out(session_.handle(fact)); }
-    // The web engine failed for good; `result` is its answer, where it gave one.
-    void fail(FailureKind kind, HRESULT result = S_OK);
+    // The web engine failed for good.
+    void fail(Failure failure);
     // Removes every handler from the runtime's objects.
     void unsubscribe();
 
@@ -91,6 +92,7 @@ class WebWindow {
     bool sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
     void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
     bool download_asked(ICoreWebView2DownloadStartingEventArgs* args);
+    bool scheme_launch_asked(ICoreWebView2LaunchingExternalUriSchemeEventArgs* args);
     void main_document_loading(ICoreWebView2* sender);
 
     // The page channel of every frame (web_window_page_channel.cpp).
@@ -154,13 +156,10 @@ class WebWindow {
     std::unique_ptr<NetworkWatch> network_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> view_;
-    std::string main_address_;         // the main frame's document, once one is loading
-    std::string loading_url_;          // a main-frame navigation let through, until it commits
-    std::uint64_t main_document_ = 0;  // counts the main frame's documents
-    std::string main_document_key_;    // the main frame's document that replies go to
-    std::string channel_key_;          // what only documents of an origin send
-    // A frame of another origin had the player's act since the main document was made.
-    bool foreign_frame_acted_ = false;
+    std::string main_address_;       // the main frame's document, once one is loading
+    std::string loading_url_;        // a main-frame navigation let through, until it commits
+    std::string main_document_key_;  // the main frame's document that replies go to
+    std::string channel_key_;        // what only documents of an origin send
     std::map<std::uint64_t, std::unique_ptr<Frame>> frames_;
     std::uint64_t next_frame_ = 1;
     // Lets callbacks that outlive the window find that it is gone.

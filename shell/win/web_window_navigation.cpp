@@ -68,22 +68,24 @@ void WebWindow::watch_navigation(ICoreWebView2* view) {
         })));
 }
 
-// A download is cancelled unless the session allows it, even once the window is gone. The
-// runtime's own launch of a scheme's handler (with its prompt) comes after a navigation the rules
-// let through or never asked about: what the system opens, the navigation policy hands over itself.
+// A download, and the runtime's own launch of a scheme's handler, are cancelled unless the
+// session allows them, even once the window is gone.
 void WebWindow::watch_downloads_and_launches(ICoreWebView2* view) {
+    std::weak_ptr<WebWindow*> alive = self_;
     if (auto view18 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_18>()) {
         keep(subscribe<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(
             view18.get(), &ICoreWebView2_18::add_LaunchingExternalUriScheme,
             &ICoreWebView2_18::remove_LaunchingExternalUriScheme,
-            [](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) -> HRESULT {
-                args->put_Cancel(TRUE);
+            [alive](ICoreWebView2*,
+                    ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) -> HRESULT {
+                auto self = alive.lock();
+                const bool go_on = self && *self && (*self)->scheme_launch_asked(args);
+                args->put_Cancel(go_on ? FALSE : TRUE);
                 return S_OK;
             }));
     }
     auto view4 = ComPtr<ICoreWebView2>::share(view).as<ICoreWebView2_4>();
     if (!view4) return;
-    std::weak_ptr<WebWindow*> alive = self_;
     keep(subscribe<ICoreWebView2DownloadStartingEventHandler>(
         view4.get(), &ICoreWebView2_4::add_DownloadStarting,
         &ICoreWebView2_4::remove_DownloadStarting,
@@ -107,12 +109,16 @@ bool WebWindow::download_asked(ICoreWebView2DownloadStartingEventArgs* args) {
     return tell(asked);
 }
 
+bool WebWindow::scheme_launch_asked(ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+    CoString uri;
+    args->get_Uri(uri.put());
+    return tell(SchemeLaunchAsked{uri.utf8()});
+}
+
 void WebWindow::main_document_loading(ICoreWebView2* sender) {
     CoString source;
     sender->get_Source(source.put());
     loading_url_.clear();
-    ++main_document_;
-    foreign_frame_acted_ = false;
     main_address_ = source.utf8();
 }
 
@@ -120,8 +126,8 @@ void WebWindow::main_document_loading(ICoreWebView2* sender) {
 // any request leaves; sub-frames have an event of their own.
 bool WebWindow::main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
     NavigationRequest request = navigation_request_of(args, NavigationFrame::Main);
-    // Who asks is known by the request's referrer where it has one; without one, any frame of
-    // another origin that the player acted in may have.
+    // Who asks is known by the request's referrer where it has one; without one, the session
+    // knows whether any frame of another origin that the player acted in may have.
     ComPtr<ICoreWebView2HttpRequestHeaders> headers;
     BOOL has_referrer = FALSE;
     CoString referrer;
@@ -130,7 +136,6 @@ bool WebWindow::main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* 
         SUCCEEDED(headers->GetHeader(L"Referer", referrer.put())) && referrer) {
         request.requester_origin = document_origin(referrer.utf8());
     }
-    request.foreign_frame_acted = foreign_frame_acted_;
     UINT64 id = 0;
     args->get_NavigationId(&id);
     if (!hwnd_) return false;

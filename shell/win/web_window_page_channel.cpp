@@ -19,9 +19,8 @@ std::string main_frame_only(const std::string& source) {
 
 // The start of a message too large to convert: the ASCII the bookkeeping script puts first.
 std::string ascii_start(std::wstring_view wire) {
-    constexpr std::size_t ENOUGH = 64;
     std::string start;
-    for (wchar_t unit : wire.substr(0, ENOUGH)) {
+    for (wchar_t unit : wire.substr(0, OVERSIZED_MESSAGE_START)) {
         if (unit > 0x7F) break;
         start += static_cast<char>(unit);
     }
@@ -107,7 +106,7 @@ void WebWindow::page_message(std::uint64_t frame, ICoreWebView2WebMessageReceive
     }
     // A frame's own document tells of the player's act in it; the main document needs not.
     if (message.acted) {
-        if (frame != 0) foreign_frame_acted_ = true;
+        if (frame != 0) tell(ForeignFrameActed{});
         return;
     }
     if (current->empty()) *current = message.document;

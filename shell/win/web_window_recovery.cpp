@@ -17,7 +17,6 @@ void WebWindow::watch_recovery(ICoreWebView2* view) {
                 args->get_NavigationId(&id);
                 args->get_IsSuccess(&success);
                 args->get_WebErrorStatus(&status);
-                window.progress_.finish();
                 auto target = window.navigations_.failed_target(id);
                 if (success || !target) return;
                 LoadFailed failed;
@@ -99,7 +98,6 @@ void WebWindow::main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args)
 // In place of the page, without its address: the document NavigateToString makes runs no
 // script of its own and is of no origin a page call could use.
 void WebWindow::show_failure_page(const std::string& markup) {
-    progress_.finish();
     if (!view_) return;
     // An identity in the markup, unknown to any page: a comment, which changes nothing shown.
     auto nonce = page_channel_key(system_nonce_source());

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,12 @@ constexpr bool DEV_TOOLS = false;
 
 constexpr UINT READY_MESSAGE = WM_APP + 1;
 
-// The runtime's answer when it cannot give its environment.
-Failure environment_failure(HRESULT result) {
-    Failure failure{result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
-                        ? FailureKind::EngineRuntimeMissing
-                        : FailureKind::EngineRuntimeFailed};
-    failure.code = static_cast<std::uint32_t>(result);
+// The runtime's answer when it cannot give its environment: missing, or there and failing.
+Failure environment_failure(const Failure& answer) {
+    const bool missing =
+        answer.code == static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    Failure failure{missing ? FailureKind::EngineRuntimeMissing : FailureKind::EngineRuntimeFailed};
+    failure.code = answer.code;
     return failure;
 }
 
@@ -137,32 +138,27 @@ Result<> WinBackend::create_environment() {
     // The runtime keeps the handler and may call it after this returns (the loop ended first):
     // what it fills is shared with it, never this frame's locals.
     struct Arrival {
-        bool done = false;
-        HRESULT outcome = E_FAIL;
-        ComPtr<ICoreWebView2Environment> environment;
+        std::optional<Result<ComPtr<ICoreWebView2Environment>>> made;
     };
     auto arrival = std::make_shared<Arrival>();
     auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         [arrival](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-            arrival->done = true;
-            arrival->outcome = environment ? result : (FAILED(result) ? result : E_FAIL);
-            if (SUCCEEDED(arrival->outcome))
-                arrival->environment = ComPtr<ICoreWebView2Environment>::share(environment);
+            arrival->made = given(result, environment);
             return S_OK;
         });
-    const HRESULT started =
-        loader_.create_environment()(nullptr, user_data.c_str(), options.get(), handler.get());
-    if (FAILED(started)) return environment_failure(started);
+    if (auto started = checked(
+            loader_.create_environment()(nullptr, user_data.c_str(), options.get(), handler.get()));
+        !started) {
+        return environment_failure(started.error());
+    }
     MSG message{};
-    while (!arrival->done && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    while (!arrival->made && GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    if (!arrival->done) {
-        return Failure{FailureKind::EventLoopEndedEarly};
-    }
-    if (FAILED(arrival->outcome)) return environment_failure(arrival->outcome);
-    environment_ = std::move(arrival->environment);
+    if (!arrival->made) return Failure{FailureKind::EventLoopEndedEarly};
+    if (!*arrival->made) return environment_failure(arrival->made->error());
+    environment_ = std::move(**arrival->made);
     return {};
 }
 

@@ -36,6 +36,10 @@ class BackendEvents {
 // The failure of a web view the engine could not make, with the engine's answer: the same
 // whether the engine says so at once or later.
 Failure view_not_created(std::uint32_t code);
+// The native window, or the kind of window all of them are, that the system would not make;
+// `code` is the system's error.
+Failure window_not_created(std::uint32_t code);
+Failure window_class_not_registered(std::uint32_t code);
 
 // What one of a back end's windows reports to the back end.
 struct WindowEvents {

@@ -33,6 +33,23 @@ enum class LoadFailureCause {
     ServerError,  // with its status
 };
 
+// A connection that failed as an engine names it (beyond the certificate's problems, worded by
+// untrusted_certificate_detail), for the failure page's neutral detail.
+enum class ConnectionFailure {
+    ServerUnreachable,
+    TimedOut,
+    InvalidResponse,
+    Aborted,
+    Reset,
+    Disconnected,
+    Refused,
+    NameNotResolved,
+    RedirectFailed,
+    ClientCertificateRefused,
+    Other,
+};
+std::string connection_failure_detail(ConnectionFailure failure);
+
 // One failed page, as the failure page is made from it.
 struct LoadFailure {
     LoadFailureKind kind = LoadFailureKind::Unreachable;

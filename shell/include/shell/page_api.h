@@ -50,7 +50,9 @@ struct BookkeptMessage {
     bool acted = false;  // the player clicked or typed in the sending frame's document
 };
 BookkeptMessage read_bookkept_message(std::string_view message, std::string_view channel_key);
-// A message too long to be read at all: only its start, for the number the script puts first.
+// A message too long to be read at all: only its start (at most this many characters of it),
+// for the number the script puts first.
+inline constexpr std::size_t OVERSIZED_MESSAGE_START = 64;
 BookkeptMessage oversized_bookkept_message(std::string_view start);
 // The message that settles call `id` of `document` with `reply_text`.
 std::string bookkept_reply(const nlohmann::json& id, std::string_view document,

@@ -1,6 +1,7 @@
 #pragma once
 // Platform services: what they offer pages, and what the platform offers them.
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -19,6 +20,24 @@ inline constexpr char NOT_STARTED[] =
     "unable to start a new instance: ";  // then the system's words
 inline constexpr char NOTHING_TO_OPEN[] = "nothing to open";
 inline constexpr char NOTHING_TO_REVEAL[] = "no item to reveal";
+inline constexpr char NOT_OPENED[] = "the shell could not open it: ";  // then the system's words
+inline constexpr char ITEM_WITHOUT_FOLDER[] = "the item has no folder";
+// The system's words where it gives only a number.
+inline std::string system_error(std::uint32_t code) {
+    return "error " + std::to_string(code);
+}
+// The system did not take the request at all; with its words where it gave some.
+inline std::string not_asked(std::string_view system_words = {}) {
+    std::string text = "the shell could not be asked";
+    if (!system_words.empty()) text += ": " + std::string(system_words);
+    return text;
+}
+inline std::string no_such_item(std::string_view path) {
+    return "the item " + std::string(path) + " does not exist";
+}
+inline std::string not_shown(std::string_view path) {
+    return "the file manager could not show " + std::string(path);
+}
 }  // namespace host_text
 
 // The platform's native operations that services build on. Each back end implements it; all calls

@@ -160,6 +160,12 @@ struct DownloadAsked {
     std::string address;
 };
 
+// The engine is about to hand `address` to the system's handler of its scheme by itself (with a
+// prompt of its own), after a navigation the rules let through or never saw.
+struct SchemeLaunchAsked {
+    std::string address;
+};
+
 // A page sent a message: the sending document as the engine knows it, and the text (both held by
 // the back end while the session handles the fact). `malformed`: the transport's message is not
 // of the form its page side sends.
@@ -174,7 +180,7 @@ using Fact = std::variant<WindowOpened, NavigationAsked, ResponseArrived, MainFr
                           LoadFailed, WebProcessEnded, KeyPressed, PermissionRequested, DialogAsked,
                           DownloadAsked, PageMessageArrived, WindowExposureChanged,
                           MouseButtonPressed, ForeignFrameActed, NetworkChanged, FileChooserAsked,
-                          OwnDialogClosed, AuthenticationAsked, AddressDropped>;
+                          OwnDialogClosed, AuthenticationAsked, AddressDropped, SchemeLaunchAsked>;
 
 // --- Commands: what the back end does, in this order.
 

@@ -228,6 +228,12 @@ TEST(WindowSession, NavigationsMeetTheRulesWithTheMainDocumentsOrigin) {
          {"stop"}},
         {asked(NavigationKind::WithoutRequest, NavigationFrame::Unknown, "about:srcdoc"), {"go"}},
         {asked(NavigationKind::WithoutRequest, NavigationFrame::Sub, "data:text/html,x"), {"go"}},
+        // The act told apart from the request holds until the next main document.
+        {ForeignFrameActed{}, {}},
+        {main_request("https://jeu.example:8443/x"), {"stop"}},
+        {main_request(GAME_PAGE), {"go"}},
+        {commit(GAME_PAGE), {"no sign"}},
+        {main_request("https://jeu.example:8443/x"), {"go"}},
     });
 }
 
@@ -504,6 +510,9 @@ TEST(WindowSession, DialogsArePlainAndTitledAsTheWindowOneAtATimeNoneForForeignF
          {"deny"}},
         {PermissionRequested{PermissionKind::Camera, std::nullopt}, {"deny"}},
         {DownloadAsked{"https://jeu.example/fichier.zip"}, {"deny"}},
+        // The engine's own launch of a handler, even for a scheme the policy hands to the system.
+        {SchemeLaunchAsked{"mailto:contact@jeu.example"}, {"deny"}},
+        {SchemeLaunchAsked{"ms-settings:privacy"}, {"deny"}},
     });
 }
 
