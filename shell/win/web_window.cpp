@@ -280,8 +280,9 @@ void WebWindow::controller_arrived(Result<ComPtr<ICoreWebView2Controller>> made)
     }
     controller_ = std::move(*made);
     ComPtr<ICoreWebView2> view;
-    auto got =
-        given(controller_->get_CoreWebView2(view.put()), view.get(), FailureKind::ViewNotGiven);
+    // The call first: it fills `view`.
+    const HRESULT asked = controller_->get_CoreWebView2(view.put());
+    auto got = given(asked, view.get(), FailureKind::ViewNotGiven);
     if (!got) {
         fail(got.error());
         return;

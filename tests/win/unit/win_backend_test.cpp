@@ -57,6 +57,23 @@ TEST(EnvironmentOptions, CarryTheTargetVersionAndTheSchemes) {
     EXPECT_EQ(options.as<ICoreWebView2Environment>().get(), nullptr);
 }
 
+TEST(ComResults, AnHResultBecomesAResultAndBackAtTheBoundary) {
+    EXPECT_TRUE(checked(S_OK));
+    EXPECT_TRUE(checked(S_FALSE));  // a success that says "nothing to do"
+    const auto refused = checked(E_ACCESSDENIED, FailureKind::ViewNotPrepared);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, FailureKind::ViewNotPrepared);
+    EXPECT_EQ(hresult_of(refused), E_ACCESSDENIED);
+    EXPECT_EQ(hresult_of({}), S_OK);
+    EXPECT_EQ(hresult_of(Failure{"no code"}), E_FAIL);
+    // A completion that succeeds without its object hands over nothing.
+    const auto none = given<ICoreWebView2Environment>(S_OK, nullptr);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(hresult_of(Result<>(none.error())), E_FAIL);
+    EXPECT_EQ(given<ICoreWebView2Environment>(E_OUTOFMEMORY, nullptr).error().code,
+              static_cast<std::uint32_t>(E_OUTOFMEMORY));
+}
+
 TEST(WindowIcon, FromPixelsOrNothing) {
     WindowIcon icon{2, 2, std::vector<std::uint8_t>(16, 0xFF)};
     HICON made = icon_from_rgba(icon);
