@@ -115,7 +115,7 @@ class WebWindow {
     // Permissions, script dialogs, authentication and the runtime's own features
     // (web_window_frame_requests.cpp).
     void watch_frame_requests(ICoreWebView2* view);
-    HRESULT set_features(ICoreWebView2Settings* settings, bool menu_filtered) const;
+    void set_features(ICoreWebView2Settings* settings, bool menu_filtered) const;
     void context_menu_requested(ICoreWebView2ContextMenuRequestedEventArgs* args);
     void permission_requested(ICoreWebView2PermissionRequestedEventArgs* args);
     void script_dialog_opening(ICoreWebView2ScriptDialogOpeningEventArgs* args);

@@ -199,7 +199,7 @@ void WebWindow::context_menu_requested(ICoreWebView2ContextMenuRequestedEventArg
 // The runtime's features a page could bring up: off where the rules say (release builds keep
 // none of them; copy and paste by their keys stay, the runtime counts them as editing keys). The
 // default context menu stays where its items can be filtered.
-HRESULT WebWindow::set_features(ICoreWebView2Settings* settings, bool menu_filtered) const {
+void WebWindow::set_features(ICoreWebView2Settings* settings, bool menu_filtered) const {
     const ViewFeatures features = view_features(services_.dev_tools);
     settings->put_AreDevToolsEnabled(features.inspector ? TRUE : FALSE);
     settings->put_AreDefaultContextMenusEnabled(features.context_menu || menu_filtered ? TRUE
@@ -213,7 +213,6 @@ HRESULT WebWindow::set_features(ICoreWebView2Settings* settings, bool menu_filte
         settings4->put_IsGeneralAutofillEnabled(features.autofill ? TRUE : FALSE);
         settings4->put_IsPasswordAutosaveEnabled(features.autofill ? TRUE : FALSE);
     }
-    return S_OK;
 }
 
 }  // namespace shell::win
