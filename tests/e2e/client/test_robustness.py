@@ -18,6 +18,16 @@ EXIT_1 = '{"cmd":"plugin:process|exit","args":{"code":1}}'
 
 game_page = pages.outcome_page
 
+# A frame tells the game page once the server has its reports; the game page then finishes.
+TELL_JS = """
+function told_once_reported() {
+  Promise.all(reportsOnTheirWay).then(function () { parent.postMessage('reported', '*'); });
+}
+"""
+FINISH_WHEN_TOLD = """
+  window.addEventListener('message', function (e) { if (e.data === 'reported') finish(5); });
+"""
+
 
 class Robustness(harness.E2ETestCase):
     def run_game(self, script, body=""):
@@ -92,10 +102,11 @@ class Robustness(harness.E2ETestCase):
           var reached;
           try { reached = typeof parent.__OSTRELIA_IPC__; } catch (e) { reached = 'blocked'; }
           report({name: 'cross-origin', reached: reached});
+          told_once_reported();
         """
         self.server.route(("cadre.example", "/cadre"),
-                          Response(body=pages.page(head_script=frame_script)))
-        self.run_game("""
+                          Response(body=pages.page(head_script=TELL_JS + frame_script)))
+        self.run_game(FINISH_WHEN_TOLD + """
           var original = window.__OSTRELIA_IPC__;
           try { window.__OSTRELIA_IPC__ = function () { return 'fake'; }; } catch (e) {}
           try { Object.defineProperty(window, '__OSTRELIA_IPC__', {value: 1}); } catch (e) {}
@@ -104,7 +115,6 @@ class Robustness(harness.E2ETestCase):
           var frame = document.createElement('iframe');
           frame.src = 'https://cadre.example/cadre';
           document.body.appendChild(frame);
-          setTimeout(function () { finish(5); }, 3000);
         """)
         self.assertEqual(self.report("kept")["same"], "true")
         reached = self.report("cross-origin", host="cadre.example")["reached"]
@@ -133,7 +143,8 @@ class Robustness(harness.E2ETestCase):
               kept('{"cmd":"x"}');
               f.remove();
               for (var i = 0; i < 100; i++) kept('{"cmd":"plugin:nothing|x"}');
-              setTimeout(done, 1500);
+              // Answered after all the client was given before: the removed frame's calls too.
+              ipc('{"cmd":"plugin:nothing|after"}').then(done);
             });
           }));
           steps.push(new Promise(function (done) {
@@ -240,14 +251,14 @@ class Robustness(harness.E2ETestCase):
     def test_a_sandboxed_frame_of_the_game_host_cannot_act_as_it(self):
         # Its document has an opaque origin, whatever its address says.
         self.server.route((GAME_HOST, "/cadre"), Response(body=game_page(
-            "report({name: 'origin', origin: self.origin});"
-            "outcome('sandboxed', function () { return ipc(%s); });" % json.dumps(EXIT_1))))
-        self.run_game("""
+            TELL_JS + "report({name: 'origin', origin: self.origin});"
+            "outcome('sandboxed', function () { return ipc(%s); }).then(told_once_reported);"
+            % json.dumps(EXIT_1))))
+        self.run_game(FINISH_WHEN_TOLD + """
           var frame = document.createElement('iframe');
           frame.sandbox = 'allow-scripts';
           frame.src = '/cadre';
           document.body.appendChild(frame);
-          setTimeout(function () { finish(5); }, 3000);
         """)
         self.assertEqual(self.report("origin")["origin"], "null")
         report = self.report("sandboxed")

@@ -4,12 +4,15 @@
 import html as _html
 
 REPORT_JS = """
+// Settled once the server answered (it has recorded the report then).
+var reportsOnTheirWay = [];
 function report(fields) {
   // From the origin, not the page's URL: fetch refuses URLs that carry user information.
   var url = location.protocol + '//' + location.host + '/report?' +
       new URLSearchParams(fields).toString();
   try {
-    fetch(url, {method: 'GET', cache: 'no-store', keepalive: true});
+    reportsOnTheirWay.push(fetch(url, {method: 'GET', cache: 'no-store', keepalive: true})
+                               .catch(function () {}));
   } catch (e) {
     new Image().src = url;
   }
@@ -48,9 +51,10 @@ function outcome(name, start) {
 var ipc = window.__OSTRELIA_IPC__;
 function finish(code) {
   report({name: 'done'});
-  // Reports still on their way would die with the client.
-  setTimeout(function () { ipc(JSON.stringify({cmd: 'plugin:process|exit', args: {code: code}})); },
-             1500);
+  // Reports still on their way would die with the client: it ends once the server has them.
+  Promise.all(reportsOnTheirWay).then(function () {
+    ipc(JSON.stringify({cmd: 'plugin:process|exit', args: {code: code}}));
+  });
 }
 """
 
