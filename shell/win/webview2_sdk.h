@@ -29,6 +29,8 @@ OSTRELIA_WEBVIEW2_IID(ICoreWebView2Controller);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2Controller2);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2ProcessFailedEventArgs2);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2Environment);
+OSTRELIA_WEBVIEW2_IID(ICoreWebView2Environment5);
+OSTRELIA_WEBVIEW2_IID(ICoreWebView2BrowserProcessExitedEventHandler);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2EnvironmentOptions);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2EnvironmentOptions4);
 OSTRELIA_WEBVIEW2_IID(ICoreWebView2CustomSchemeRegistration);

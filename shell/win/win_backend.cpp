@@ -4,6 +4,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "loader.h"
 #include "script_dialog.h"
 #include "shell/backend.h"
+#include "shell/engine_wind_down.h"
 #include "shell/frame_requests.h"
 #include "system_host.h"
 #include "web_window.h"
@@ -44,6 +46,19 @@ Failure environment_failure(const Failure& answer) {
 void become_dpi_aware() {
     if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    }
+}
+
+// Runs the thread's messages for at most `most`, or until one arrives and is handled. The loop's
+// own end came before: a late quit message changes nothing.
+void run_messages_for(std::chrono::milliseconds most) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(most.count()), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
 }
 
@@ -80,6 +95,7 @@ class WinBackend final : public Backend {
 
     ~WinBackend() override {
         windows_.clear();
+        browser_exit_.reset();
         environment_.reset();
     }
 
@@ -93,6 +109,8 @@ class WinBackend final : public Backend {
 
   private:
     Result<> create_environment();
+    void close_windows_and_wind_down();
+    void follow_browser_process();
 
     const ClientContext& context_;
     PageCallSink& page_calls_;
@@ -102,6 +120,8 @@ class WinBackend final : public Backend {
     LocalAssetServer assets_;
     Loader loader_;
     ComPtr<ICoreWebView2Environment> environment_;
+    std::shared_ptr<bool> browser_ended_ = std::make_shared<bool>(false);
+    Subscription browser_exit_;
     std::vector<std::unique_ptr<WebWindow>> windows_;
     LoopExit loop_exit_;
 };
@@ -159,6 +179,7 @@ Result<> WinBackend::create_environment() {
     if (!arrival->made) return Failure{FailureKind::EventLoopEndedEarly};
     if (!*arrival->made) return environment_failure(arrival->made->error());
     environment_ = std::move(**arrival->made);
+    follow_browser_process();
     return {};
 }
 
@@ -196,8 +217,35 @@ int WinBackend::run(std::function<void()> ready) {
         DispatchMessageW(&message);
     }
     const int code = loop_exit_.finish();
-    windows_.clear();  // no window outlives the loop
+    close_windows_and_wind_down();
     return code;
+}
+
+// Once its views are closed the runtime ends the browser process, which writes what the pages
+// stored (cookies, local storage) as it ends: the run ends after that.
+void WinBackend::close_windows_and_wind_down() {
+    windows_.clear();  // no window outlives the loop
+    if (!browser_exit_) return;
+    wind_down_engine([ended = browser_ended_](std::chrono::milliseconds left) {
+        if (!*ended) run_messages_for(left);
+        return *ended;
+    });
+}
+
+// The runtime tells of every end of the environment's browser process, a failure's too: from the
+// start, so that an end before the run's is known then. The handler is the runtime's to call
+// later, so what it sets is shared with it.
+void WinBackend::follow_browser_process() {
+    auto environment = environment_.as<ICoreWebView2Environment5>();
+    if (!environment) return;
+    browser_exit_ = subscribe<ICoreWebView2BrowserProcessExitedEventHandler>(
+        environment.get(), &ICoreWebView2Environment5::add_BrowserProcessExited,
+        &ICoreWebView2Environment5::remove_BrowserProcessExited,
+        [ended = browser_ended_](ICoreWebView2Environment*,
+                                 ICoreWebView2BrowserProcessExitedEventArgs*) {
+            *ended = true;
+            return S_OK;
+        });
 }
 
 }  // namespace

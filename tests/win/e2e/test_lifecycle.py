@@ -1,5 +1,7 @@
-"""The Windows client's life: closing its window ends it with 0, two instances run side by side,
-and a runtime process that fails after start ends it with a message and 101."""
+"""The Windows client's life: closing its window ends it with 0 once the runtime's browser process
+has ended (it writes what the pages stored as it ends), or without it when that process hangs; two
+instances run side by side, and a runtime process that fails after start ends it with a message
+and 101."""
 
 import os
 import sys
@@ -13,9 +15,9 @@ TITLE = "Tolva Marvolen : Ostrelia"
 
 
 class Lifecycle(winharness.WineCase):
-    def launch(self, shown, name="client"):
+    def launch(self, shown, name="client", env=None):
         standin = self.install_standin()
-        client = self.start_exe(self.install_client(), shown, standin, name=name)
+        client = self.start_exe(self.install_client(), shown, standin, name=name, env=env)
         self.assertIsNotNone(standin.wait_for("content-loading", timeout=60, uri=GAME_URL),
                              self.output_of(client))
         return standin, client
@@ -34,6 +36,18 @@ class Lifecycle(winharness.WineCase):
         self.assertLessEqual({"NavigationStarting", "FrameNavigationStarting", "WebMessageReceived",
                               "WebResourceRequested", "AcceleratorKeyPressed", "FrameCreated"},
                              removed)
+        # The run ends after the browser process, whose end the client was still there to hear.
+        events = [record["event"] for record in standin.records()]
+        closed = events.index("controller-closed")
+        self.assertIn("browser-process-exited", events[closed:])
+        self.assertEqual(standin.records("browser-process-exited")[0]["handlers"], 1)
+
+    def test_a_hung_browser_process_does_not_keep_the_client_from_ending(self):
+        shown = self.display((1280, 900), window_manager=True)
+        standin, client = self.launch(shown, env={"OSTRELIA_STANDIN_BROWSER_HANGS": "1"})
+        shown.close_window(shown.wait_window(name=TITLE, timeout=30)[0])
+        self.assertEqual(self.wait_exit(client, 30), 0, self.output_of(client))
+        self.assertEqual(standin.records("browser-process-exited"), [])
 
     def test_two_instances_side_by_side(self):
         shown = self.display((1920, 1080))

@@ -284,6 +284,9 @@ void run_command(Runtime* runtime, std::wstring line) {
         const int kind = _wtoi(take_word(line).c_str());
         auto* args = make_process_failed_args(kind, _wtoi(line.c_str()));
         view->failures.fire(as_view(view), args);
+        if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+            end_browser_process(runtime);
+        }
     } else if (verb == L"key") {
         press_key(runtime->controllers.back(), std::move(line));
     } else if (verb == L"dpi") {

@@ -70,7 +70,8 @@ ICoreWebView2Controller* make_controller(HWND parent, const Outcome* outcome) {
             return S_OK;
         };
         v.NotifyParentWindowPositionChanged = [](C*) { return S_OK; };
-        v.Close = [](C*) {
+        v.Close = [](C* This) {
+            self<Controller>(This)->closed = true;
             write(Record("controller-closed"));
             return S_OK;
         };

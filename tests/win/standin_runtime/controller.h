@@ -14,6 +14,7 @@ struct Controller {
     double zoom = 1.0;
     COREWEBVIEW2_COLOR background{255, 255, 255, 255};
     Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
+    bool closed = false;
 };
 
 ICoreWebView2Controller* make_controller(HWND parent, const Outcome* outcome);

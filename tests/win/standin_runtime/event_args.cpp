@@ -226,6 +226,25 @@ ICoreWebView2WebMessageReceivedEventArgs* make_message_args(std::wstring source,
     return reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args);
 }
 
+// A normal end: every view was closed.
+ICoreWebView2BrowserProcessExitedEventArgs* make_browser_exited_args() {
+    static const ICoreWebView2BrowserProcessExitedEventArgsVtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2BrowserProcessExitedEventArgsVtbl>();
+        using A = ICoreWebView2BrowserProcessExitedEventArgs;
+        v.get_BrowserProcessExitKind = [](A*, COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* out) {
+            *out = COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL;
+            return S_OK;
+        };
+        v.get_BrowserProcessId = [](A*, UINT32* out) {
+            *out = 0;
+            return S_OK;
+        };
+        return v;
+    }();
+    auto* args = new Header{&vtbl, 1, {&IID_ICoreWebView2BrowserProcessExitedEventArgs}};
+    return reinterpret_cast<ICoreWebView2BrowserProcessExitedEventArgs*>(args);
+}
+
 ICoreWebView2ProcessFailedEventArgs* make_process_failed_args(int kind, int reason) {
     static const ICoreWebView2ProcessFailedEventArgs2Vtbl vtbl = [] {
         auto v = blank_vtable<ICoreWebView2ProcessFailedEventArgs2Vtbl>();

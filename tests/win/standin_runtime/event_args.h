@@ -83,6 +83,8 @@ struct ProcessFailedArgs {
     COREWEBVIEW2_PROCESS_FAILED_REASON reason;
 };
 
+ICoreWebView2BrowserProcessExitedEventArgs* make_browser_exited_args();
+
 ICoreWebView2ProcessFailedEventArgs* make_process_failed_args(int kind, int reason);
 
 // The runtime is about to hand `uri` to the system's handler of its scheme, asked by a document

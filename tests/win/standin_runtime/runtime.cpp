@@ -3,7 +3,8 @@
 // every call the client makes (record.h) and fires the events that a test queues in a command file
 // (commands.cpp). OSTRELIA_STANDIN_ENVIRONMENT_FAILS=0x... makes the environment's creation fail
 // with that result; OSTRELIA_STANDIN_CONTROLLER_REFUSED=0x... makes the call that asks for a
-// controller answer that result, OSTRELIA_STANDIN_CONTROLLER_FAILS=0x... its completion.
+// controller answer that result, OSTRELIA_STANDIN_CONTROLLER_FAILS=0x... its completion;
+// OSTRELIA_STANDIN_BROWSER_HANGS=1 keeps the browser process from ending after the views close.
 #include "runtime.h"
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "commands.h"
+#include "event_args.h"
 #include "resources.h"
 
 namespace standin {
@@ -44,7 +46,27 @@ WebView* current_view(Runtime* runtime) {
     return runtime->controllers.empty() ? nullptr : runtime->controllers.back()->view;
 }
 
+void end_browser_process(Runtime* runtime) {
+    if (std::exchange(runtime->browser_ended, true)) return;
+    long long told = 0;
+    for (const auto* handler : runtime->browser_exited.list) told += handler != nullptr;
+    write(Record("browser-process-exited").number("handlers", told));
+    runtime->browser_exited.fire(as_environment(runtime), make_browser_exited_args());
+}
+
 namespace {
+
+void end_browser_once_closed(Runtime* runtime) {
+    if (runtime->browser_ended || !runtime->controller_asked ||
+        !runtime->pending_controllers.empty()) {
+        return;
+    }
+    for (const Controller* controller : runtime->controllers) {
+        if (!controller->closed) return;
+    }
+    if (env_text(L"OSTRELIA_STANDIN_BROWSER_HANGS") == "1") return;
+    end_browser_process(runtime);
+}
 
 void CALLBACK on_tick(HWND, UINT, UINT_PTR, DWORD) {
     Runtime* runtime = the_runtime;
@@ -70,12 +92,13 @@ void CALLBACK on_tick(HWND, UINT, UINT_PTR, DWORD) {
                                 reinterpret_cast<ICoreWebView2Controller*>(controller));
     }
     for (auto& line : new_commands(runtime)) run_command(runtime, std::move(line));
+    end_browser_once_closed(runtime);
 }
 
 Runtime* make_runtime() {
-    static const ICoreWebView2EnvironmentVtbl vtbl = [] {
-        auto v = blank_vtable<ICoreWebView2EnvironmentVtbl>();
-        using E = ICoreWebView2Environment;
+    static const ICoreWebView2Environment5Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2Environment5Vtbl>();
+        using E = ICoreWebView2Environment5;
         v.CreateCoreWebView2Controller =
             [](E* This, HWND parent,
                ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
@@ -83,6 +106,7 @@ Runtime* make_runtime() {
                           .text("parent", hex(reinterpret_cast<UINT_PTR>(parent)))
                           .flag("parent_is_window", IsWindow(parent)));
                 if (!handler) return E_INVALIDARG;
+                self<Runtime>(This)->controller_asked = true;
                 if (const HRESULT refused = result_named(L"OSTRELIA_STANDIN_CONTROLLER_REFUSED");
                     FAILED(refused)) {
                     return refused;
@@ -111,10 +135,18 @@ Runtime* make_runtime() {
         v.get_BrowserVersionString = [](E*, LPWSTR* out) {
             return co_string(L"" OSTRELIA_STANDIN_VERSION, out);
         };
+        v.add_BrowserProcessExited = [](E* This,
+                                        ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                                        EventRegistrationToken* token) {
+            return self<Runtime>(This)->browser_exited.add(handler, token);
+        };
+        v.remove_BrowserProcessExited = [](E* This, EventRegistrationToken token) {
+            return self<Runtime>(This)->browser_exited.remove(token, "browser-process-exited");
+        };
         return v;
     }();
     auto* runtime = new Runtime();
-    runtime->header = {&vtbl, 1, {&IID_ICoreWebView2Environment}};
+    runtime->header = {&vtbl, 1, {&IID_ICoreWebView2Environment, &IID_ICoreWebView2Environment5}};
     return runtime;
 }
 

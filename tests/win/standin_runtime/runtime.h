@@ -30,9 +30,17 @@ struct Runtime {
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* pending_environment = nullptr;
     HRESULT environment_result = S_OK;
     Outcome outcome;
+    // The browser process ends once the client has asked for a controller and none is open or
+    // on its way, and tells the environment's handlers; OSTRELIA_STANDIN_BROWSER_HANGS=1 keeps it
+    // from ever ending.
+    Handlers<ICoreWebView2BrowserProcessExitedEventHandler> browser_exited;
+    bool controller_asked = false;
+    bool browser_ended = false;
 };
 
 ICoreWebView2Environment* as_environment(Runtime* runtime);
+// The browser process ends (once): the environment's handlers are told.
+void end_browser_process(Runtime* runtime);
 // The view of the last controller made; none before the first.
 WebView* current_view(Runtime* runtime);
 
