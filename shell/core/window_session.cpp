@@ -86,6 +86,10 @@ Commands WindowSession::handle(const Fact& fact) {
         // What the system opens, the navigation handler hands over itself, with the client's
         // own checks; the engine's launch would bypass them.
         Commands operator()(const SchemeLaunchAsked&) { return {command(Do::Deny)}; }
+        Commands operator()(const WindowClosing&) {
+            session.closing_ = true;
+            return {};
+        }
     };
     return std::visit(Visit{*this}, fact);
 }
@@ -322,9 +326,11 @@ DialogLook WindowSession::dialog_look(bool file_chooser) const {
 
 // No print: its dialog is modal, holds the page and keeps the window from closing. A page that
 // asks whether it may be left is left, without asking the player. The page's alert, confirm and
-// prompt in a dialog of the client's own (dialog_look); frames of another origin get none.
+// prompt in a dialog of the client's own (dialog_look); frames of another origin get none; a page
+// that the window lets go (it closes) gets none either.
 Commands WindowSession::dialog(const DialogAsked& asked) {
     if (asked.kind == DialogKind::BeforeUnload) return {command(Do::Go)};
+    if (closing_) return {command(Do::Deny)};
     const Asker asker = asked.requester_origin ? asker_of(asked.requester_origin, main_origin())
                                                : Asker::MainDocument;
     if (asked.kind == DialogKind::Print || answer_script_dialog(asker) != DialogAnswer::ShowOwn ||

@@ -23,11 +23,8 @@ std::string file_uri(std::string_view path) {
 }  // namespace
 
 std::string uri_for_target(std::string_view target) {
-    const std::string text(target);
-    const char* scheme = g_uri_peek_scheme(text.c_str());
-    // "C:..." style single letters are not schemes here; anything with a real scheme is a URL.
-    if (scheme && std::string_view(scheme).size() > 1) return text;
-    return file_uri(text);
+    if (!target_is_path(target)) return std::string(target);
+    return file_uri(target);
 }
 
 void SystemHost::exit(int code) {
@@ -81,7 +78,7 @@ Result<> SystemHost::reveal_in_file_manager(const std::vector<std::string>& path
         GVariantPtr result(g_dbus_connection_call_sync(
             bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
             "org.freedesktop.FileManager1", "ShowItems", arguments, nullptr, G_DBUS_CALL_FLAGS_NONE,
-            5000, nullptr, error.out()));
+            static_cast<int>(FILE_MANAGER_ANSWER_TIMEOUT.count()), nullptr, error.out()));
         if (result) return {};
     } else {
         g_variant_unref(g_variant_ref_sink(arguments));

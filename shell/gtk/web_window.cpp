@@ -490,19 +490,13 @@ gboolean WebWindow::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer dat
 // Frames of other origins never get here: the web process answers their dialogs itself.
 gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
-    if (self->closing_) {
-        // The page is leaving: nothing more is asked of the player.
-        if (webkit_script_dialog_get_dialog_type(dialog) ==
-            WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
-        }
-        return TRUE;
-    }
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
     for (const Command& command : self->session_.handle(DialogAsked{dialog_kind(type)})) {
-        if (command.what == Do::Go && type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
-            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
         if (command.what == Do::ShowDialog) self->show_script_dialog(dialog, command.dialog);
+        // Go: the page is left; a denied dialog keeps the engine's answer of none.
+        if (command.what == Do::Go && type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        }
     }
     return TRUE;
 }
@@ -582,6 +576,7 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void WebWindow::close() {
     if (closing_) return;
     closing_ = true;
+    tell(WindowClosing{});
     close_wait_ = g_timeout_add(static_cast<guint>(CLOSE_WAIT.count()), on_close_wait_over, this);
     webkit_web_view_try_close(view_);
 }

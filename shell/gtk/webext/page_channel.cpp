@@ -18,7 +18,6 @@
 #include "page_text.h"
 #include "quiet_frames.h"
 #include "shell/frame_rules.h"
-#include "shell/page_message_limits.h"
 
 namespace shell::gtk {
 
@@ -37,10 +36,6 @@ constexpr char CHANNEL_MAKER[] =
     "(function (P) { return function (send) { return function (text) {"
     " var r, j; var p = new P(function (a, b) { r = a; j = b; });"
     " send(text, typeof text === 'string' ? text.length : -1, r, j); return p; }; }; })(Promise)";
-
-std::string oversized_reply() {
-    return R"({"ok":false,"error":")" + oversized_page_message_error() + R"("})";
-}
 
 // Bound to one frame and the document for which the function was made.
 struct Binding {
@@ -92,24 +87,20 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     settle(std::move(pending), true, text);
 }
 
-// Sends the string `text` of the bound document, unless it is not whole text or too large.
-// `units` is its length, read before converting, so that a huge string is refused without a copy.
+// Sends the string `text` of the bound document, unless the channel answers it itself. `units` is
+// its length, read before converting.
 void send(const Binding& binding, WebKitFrame* frame, WebKitWebPage* page, JSCValue* text,
           double units, std::unique_ptr<Pending> pending) {
-    if (units < 0) return settle(std::move(pending), true, NOT_TEXT_REPLY);
-    // Each UTF-16 code unit takes at least one byte of UTF-8.
-    if (units > static_cast<double>(MAX_PAGE_MESSAGE_BYTES)) {
-        return settle(std::move(pending), true, oversized_reply().c_str());
+    if (auto refused = page_text_refused_unconverted(units)) {
+        return settle(std::move(pending), true, refused->c_str());
     }
     GBytesPtr bytes(jsc_value_to_string_as_bytes(text));
     gsize size = 0;
     const char* chars = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    if (size > MAX_PAGE_MESSAGE_BYTES) {
-        return settle(std::move(pending), true, oversized_reply().c_str());
-    }
     const std::string_view converted(chars ? chars : "", size);
-    if (!page_text::is_whole_text(converted, static_cast<std::size_t>(units))) {
-        return settle(std::move(pending), true, NOT_TEXT_REPLY);
+    const bool whole = page_text::is_whole_text(converted, static_cast<std::size_t>(units));
+    if (auto refused = page_text_refused_converted(size, whole)) {
+        return settle(std::move(pending), true, refused->c_str());
     }
     const std::string frame_uri = binding.of.caller_address(frame_address(frame));
     const std::string message_text(converted);

@@ -14,23 +14,6 @@ namespace shell::gtk {
 
 namespace {
 
-// A function of the frame's window and of a native listener that nobody else holds: it hears of
-// the player's clicks and key presses in the frame before the frame's own listeners.
-constexpr char WATCH_ACTS_SCRIPT[] = R"js((function (g, acted) {
-  ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click', 'auxclick', 'contextmenu',
-   'keydown', 'keyup', 'touchstart', 'touchend'].forEach(function (name) {
-    g.addEventListener(name, acted, true);
-  });
-}))js";
-
-// Whether a frame above this one is of another origin (its document cannot be read from here).
-constexpr char HAS_FOREIGN_ANCESTOR_SCRIPT[] = R"js((function () {
-  try {
-    for (var w = self; w !== top; w = w.parent) void w.parent.document;
-    return false;
-  } catch (e) { return true; }
-})())js";
-
 constexpr char MAIN_ORIGIN_KEY[] = "ostrelia-main-origin";
 constexpr char FOREIGN_ACTED_KEY[] = "ostrelia-foreign-frame-acted";
 
@@ -59,7 +42,7 @@ bool has_foreign_ancestor(JSCContext* context) {
 }
 
 void watch_acts(JSCContext* context, WebKitWebPage* page) {
-    GObjectPtr<JSCValue> watch(jsc_context_evaluate(context, WATCH_ACTS_SCRIPT, -1));
+    GObjectPtr<JSCValue> watch(jsc_context_evaluate(context, WATCH_PLAYER_ACTS_SCRIPT, -1));
     // The function owns its weak reference to the page and frees it with itself.
     GObjectPtr<JSCValue> acted(
         jsc_value_new_function(context, nullptr, G_CALLBACK(on_foreign_frame_acted),
@@ -96,15 +79,13 @@ void quiet_foreign_frame(JSCContext* context, WebKitWebPage* page, WebKitFrame* 
     }
     const auto* main =
         static_cast<const weburl::Origin*>(g_object_get_data(G_OBJECT(page), MAIN_ORIGIN_KEY));
-    if (!frame_is_quieted(main ? std::optional(*main) : std::nullopt, origin)) {
-        // The engine counts an act in a frame for every frame above it: one inside a foreign
-        // frame lets that one navigate the main frame.
-        if (has_foreign_ancestor(context)) watch_acts(context, page);
-        return;
+    const SubFrameTreatment treatment = treat_sub_frame(main ? std::optional(*main) : std::nullopt,
+                                                        origin, has_foreign_ancestor(context));
+    if (treatment.quieted) {
+        GObjectPtr<JSCValue> done(jsc_context_evaluate(context, QUIET_FRAME_SCRIPT, -1));
+        jsc_context_clear_exception(context);
     }
-    GObjectPtr<JSCValue> done(jsc_context_evaluate(context, QUIET_FRAME_SCRIPT, -1));
-    jsc_context_clear_exception(context);
-    watch_acts(context, page);
+    if (treatment.acts_heard) watch_acts(context, page);
 }
 
 }  // namespace shell::gtk

@@ -5,12 +5,14 @@
 // and which address a page call speaks for, and the words of the page channel's own refusals.
 // Header-only: the web-process module links weburl but no core.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "shell/document_origin.h"
+#include "shell/page_message_limits.h"
 #include "weburl/origin.h"
 
 namespace shell {
@@ -22,6 +24,42 @@ inline bool frame_is_quieted(const std::optional<weburl::Origin>& main_origin,
                              const weburl::Origin& frame_origin) {
     return !main_origin || !main_origin->same_origin(frame_origin);
 }
+
+// What a sub-frame's document gets before its scripts run: quieted when it is of another origin,
+// and its player's acts heard then or when it is inside such a frame (`under_foreign_frame`).
+struct SubFrameTreatment {
+    bool quieted = false;
+    bool acts_heard = false;
+    friend bool operator==(const SubFrameTreatment&, const SubFrameTreatment&) = default;
+};
+
+inline SubFrameTreatment treat_sub_frame(const std::optional<weburl::Origin>& main_origin,
+                                         const weburl::Origin& frame_origin,
+                                         bool under_foreign_frame) {
+    const bool quieted = frame_is_quieted(main_origin, frame_origin);
+    return {.quieted = quieted, .acts_heard = quieted || under_foreign_frame};
+}
+
+// The player acts in a frame when a click or key press of theirs reaches it (a page's own events
+// are not the player's): a function of the frame's window and of a listener that nobody else
+// holds, which it calls before the frame's own listeners.
+inline constexpr char WATCH_PLAYER_ACTS_SCRIPT[] = R"js((function (g, acted) {
+  function heard(event) { if (event.isTrusted) acted(); }
+  ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click', 'auxclick', 'contextmenu',
+   'keydown', 'keyup', 'touchstart', 'touchend'].forEach(function (name) {
+    g.addEventListener(name, heard, true);
+  });
+}))js";
+
+// Whether a frame above this one is of another origin (its document cannot be read from here);
+// anything but false counts as true. The engine counts an act in a frame for every frame above
+// it: one inside a foreign frame lets that one navigate the main frame.
+inline constexpr char HAS_FOREIGN_ANCESTOR_SCRIPT[] = R"js((function () {
+  try {
+    for (var w = self; w !== top; w = w.parent) void w.parent.document;
+    return false;
+  } catch (e) { return true; }
+})())js";
 
 // A web document whose security origin is opaque (sandboxed) is of no origin, whatever its
 // address: it speaks for none.
@@ -60,6 +98,27 @@ inline constexpr char NOT_A_STRING_REPLY[] =
     R"({"ok":false,"error":"the message must be a string"})";
 inline constexpr char NOT_TEXT_REPLY[] =
     R"({"ok":false,"error":"the message is too large or not text"})";
+inline std::string oversized_page_message_reply() {
+    return R"({"ok":false,"error":")" + oversized_page_message_error() + R"("})";
+}
+
+// Whether the page channel answers a page's string itself, before converting it: `units` is its
+// length in UTF-16 code units (negative: not a string), and each unit takes at least one byte of
+// UTF-8, so that a huge string is refused without a copy.
+inline std::optional<std::string> page_text_refused_unconverted(double units) {
+    if (units < 0) return NOT_TEXT_REPLY;
+    if (units > static_cast<double>(MAX_PAGE_MESSAGE_BYTES)) return oversized_page_message_reply();
+    return std::nullopt;
+}
+
+// And once converted: `bytes` of UTF-8, `whole` when they are all of the page's text (the engine's
+// conversion may stop short of it).
+inline std::optional<std::string> page_text_refused_converted(std::size_t bytes, bool whole) {
+    if (bytes > MAX_PAGE_MESSAGE_BYTES) return oversized_page_message_reply();
+    if (!whole) return NOT_TEXT_REPLY;
+    return std::nullopt;
+}
+
 // Its rejections (the promise fails with an Error).
 inline constexpr char DOCUMENT_GONE[] = "this document can no longer reach the native side";
 inline constexpr char NO_ANSWER[] = "the native side did not answer";

@@ -1,6 +1,8 @@
 #pragma once
 // Platform services: what they offer pages, and what the platform offers them.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -39,6 +41,23 @@ inline std::string not_shown(std::string_view path) {
     return "the file manager could not show " + std::string(path);
 }
 }  // namespace host_text
+
+// Whether a target given to open with the system is a path rather than an address: it has no
+// scheme, or one of a single letter, which is a drive ("C:\...").
+inline bool target_is_path(std::string_view target) {
+    const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::size_t colon = target.find(':');
+    if (colon == std::string_view::npos || colon < 2 || !is_alpha(target.front())) return true;
+    for (const char c : target.substr(1, colon - 1)) {
+        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return true;
+    }
+    return false;
+}
+
+// How long the host waits for the desktop's file manager to show items before it opens their
+// folder instead.
+inline constexpr std::chrono::milliseconds FILE_MANAGER_ANSWER_TIMEOUT{5000};
 
 // The platform's native operations that services build on. Each back end implements it; all calls
 // come on the main thread. Nothing here throws.

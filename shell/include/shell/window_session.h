@@ -111,6 +111,10 @@ struct MouseButtonPressed {
 // on, until the next main document.
 struct ForeignFrameActed {};
 
+// The player closes the window: the page is let go (its beforeunload handlers run; one that asks
+// the player gets Go: it goes).
+struct WindowClosing {};
+
 // The system reports whether the network is available (also once when the window opens).
 struct NetworkChanged {
     bool available = true;
@@ -176,11 +180,12 @@ struct PageMessageArrived {
     bool malformed = false;
 };
 
-using Fact = std::variant<WindowOpened, NavigationAsked, ResponseArrived, MainFrameCommitted,
-                          LoadFailed, WebProcessEnded, KeyPressed, PermissionRequested, DialogAsked,
-                          DownloadAsked, PageMessageArrived, WindowExposureChanged,
-                          MouseButtonPressed, ForeignFrameActed, NetworkChanged, FileChooserAsked,
-                          OwnDialogClosed, AuthenticationAsked, AddressDropped, SchemeLaunchAsked>;
+using Fact =
+    std::variant<WindowOpened, NavigationAsked, ResponseArrived, MainFrameCommitted, LoadFailed,
+                 WebProcessEnded, KeyPressed, PermissionRequested, DialogAsked, DownloadAsked,
+                 PageMessageArrived, WindowExposureChanged, MouseButtonPressed, ForeignFrameActed,
+                 NetworkChanged, FileChooserAsked, OwnDialogClosed, AuthenticationAsked,
+                 AddressDropped, SchemeLaunchAsked, WindowClosing>;
 
 // --- Commands: what the back end does, in this order.
 
@@ -287,6 +292,7 @@ class WindowSession {
     // One dialog and one chooser at a time: another asked meanwhile is answered as dismissed.
     bool dialog_shown_ = false;
     bool chooser_shown_ = false;
+    bool closing_ = false;  // the window lets its page go
 };
 
 // What a page that no window of the client shows (one that went, or one it never made) gets for

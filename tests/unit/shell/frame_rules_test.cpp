@@ -39,6 +39,15 @@ TEST(FrameRules, FramesOfAnotherOriginThanTheMainDocumentAreQuieted) {
     }
 }
 
+TEST(FrameRules, QuietedFramesAndFramesInsideThemHaveThePlayersActsHeard) {
+    const auto game = weburl::parse_origin("https://jeu.example");
+    const auto foreign = weburl::parse_origin("https://cadre.example");
+    EXPECT_EQ(treat_sub_frame(game, game, false), (SubFrameTreatment{false, false}));
+    EXPECT_EQ(treat_sub_frame(game, game, true), (SubFrameTreatment{false, true}));
+    EXPECT_EQ(treat_sub_frame(game, foreign, false), (SubFrameTreatment{true, true}));
+    EXPECT_EQ(treat_sub_frame(std::nullopt, game, false), (SubFrameTreatment{true, true}));
+}
+
 TEST(FrameRules, OnlyAWebDocumentWithAnOpaqueOriginIsSandboxed) {
     const weburl::Origin opaque = weburl::Origin::opaque();
     EXPECT_TRUE(is_sandboxed_document("https://cadre.example/", opaque));
@@ -81,6 +90,20 @@ TEST(FrameRules, APageCallSpeaksForTheAddressOfItsDocumentsOrigin) {
         const ChannelDocument document(c.made_at, weburl::parse_origin(c.origin));
         EXPECT_EQ(document.caller_address(c.now), c.speaks_for) << c.made_at << " → " << c.now;
     }
+}
+
+TEST(FrameRules, ThePageChannelRefusesWhatIsNotWholeTextOrTooLargeItself) {
+    constexpr std::size_t max = MAX_PAGE_MESSAGE_BYTES;
+    EXPECT_EQ(page_text_refused_unconverted(-1), NOT_TEXT_REPLY);
+    EXPECT_EQ(page_text_refused_unconverted(static_cast<double>(max + 1)),
+              oversized_page_message_reply());
+    EXPECT_EQ(page_text_refused_unconverted(static_cast<double>(max)), std::nullopt);
+    EXPECT_EQ(page_text_refused_converted(max + 1, true), oversized_page_message_reply());
+    EXPECT_EQ(page_text_refused_converted(max + 1, false), oversized_page_message_reply());
+    EXPECT_EQ(page_text_refused_converted(max, false), NOT_TEXT_REPLY);
+    EXPECT_EQ(page_text_refused_converted(max, true), std::nullopt);
+    EXPECT_EQ(oversized_page_message_reply(),
+              R"({"ok":false,"error":"invalid page message: larger than 1048576 bytes"})");
 }
 
 TEST(NavigationQuestion, TooLargeIsStoppedUnaskedAndADroppedLinkIsMadeAnew) {

@@ -572,6 +572,18 @@ TEST(AnswerWithoutWindow, APageNoWindowShowsGoesNowhereAndGetsNothing) {
     }
 }
 
+TEST(WindowSession, APageThatTheWindowLetsGoAsksThePlayerNothing) {
+    Session session;
+    session.run({
+        {DialogAsked{DialogKind::Alert}, {"dialog \"Tolva Marvolen : Ostrelia\" OK/Annuler"}},
+        {OwnDialogClosed{}, {}},
+        {WindowClosing{}, {}},
+        {DialogAsked{DialogKind::Alert}, {"deny"}},
+        {DialogAsked{DialogKind::Prompt}, {"deny"}},
+        {DialogAsked{DialogKind::BeforeUnload}, {"go"}},
+    });
+}
+
 WindowExposureChanged exposed(std::optional<bool> mapped, std::optional<bool> minimised = {},
                               std::optional<bool> obscured = {}) {
     return {mapped, minimised, obscured};
