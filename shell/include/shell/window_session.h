@@ -111,8 +111,8 @@ struct MouseButtonPressed {
 // on, until the next main document.
 struct ForeignFrameActed {};
 
-// The player closes the window: the page is let go (its beforeunload handlers run; one that asks
-// the player gets Go: it goes).
+// The player closes the window: the page is let go (its beforeunload handlers run) and asks the
+// player nothing more.
 struct WindowClosing {};
 
 // The system reports whether the network is available (also once when the window opens).
