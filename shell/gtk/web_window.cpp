@@ -230,13 +230,11 @@ void WebWindow::set_icon(const std::optional<WindowIcon>& icon) {
         bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
         static_cast<int>(icon->height), static_cast<int>(icon->width * 4)));
     g_bytes_unref(bytes);
-    // The built-in image, and the emblem's other sizes where the installed icon theme has it
-    // under the application's id (the packages install it), so that docks and switchers need not
-    // scale 32 pixels (up to 128: X would not carry a list with 256 pixels too).
+    // The built-in image, and the emblem's other sizes where the installed icon theme has them.
     GList* icons = g_list_append(nullptr, g_object_ref(pixbuf.get()));
     GtkIconTheme* theme = gtk_icon_theme_get_default();
     const char* application_id = g_get_prgname();
-    for (const int size : {16, 24, 48, 64, 128}) {
+    for (const int size : WINDOW_ICON_THEME_SIZES) {
         if (!theme || !application_id || static_cast<std::uint32_t>(size) == icon->width) continue;
         GdkPixbuf* themed = gtk_icon_theme_load_icon(theme, application_id, size,
                                                      GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);

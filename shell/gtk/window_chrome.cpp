@@ -2,9 +2,11 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
 #include <string>
 
 #include "gobject_ptr.h"
+#include "shell/window_session.h"
 
 namespace shell::gtk {
 
@@ -19,6 +21,14 @@ GdkRGBA rgba_of(const Rgb& colour) {
 std::string css_colour(const Rgb& colour) {
     return "rgb(" + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +
            std::to_string(colour.blue) + ")";
+}
+
+// The opacity written out by hand: the locale's decimal separator must not reach the CSS.
+std::string css_colour(const Rgb& colour, int opacity_percent) {
+    const int hundredths = std::clamp(opacity_percent, 0, 100);
+    return "rgba(" + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +
+           std::to_string(colour.blue) + "," + std::to_string(hundredths / 100) + "." +
+           (hundredths % 100 < 10 ? "0" : "") + std::to_string(hundredths % 100) + ")";
 }
 
 void style(GtkWidget* widget, const std::string& css) {
@@ -122,7 +132,9 @@ GtkWidget* with_progress_sign(GtkWidget* view, const std::optional<Rgb>& backgro
     gtk_widget_set_halign(sign->spinner, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(sign->spinner, GTK_ALIGN_CENTER);
     gtk_widget_set_no_show_all(sign->spinner, TRUE);
-    style(sign->spinner, "* { color: rgba(255,255,255,0.55); background: none; }");
+    style(sign->spinner,
+          "* { color: " + css_colour(PROGRESS_SIGN_INK, PROGRESS_SIGN_INK_OPACITY_PERCENT) +
+              "; background: none; }");
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), sign->spinner);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), sign->spinner, TRUE);
 

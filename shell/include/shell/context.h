@@ -27,6 +27,11 @@ struct WindowIcon {
     std::vector<std::uint8_t> rgba;  // straight alpha, rows top to bottom
 };
 
+// The emblem's other sizes a window offers the desktop beside the built-in image, where the
+// installed icon theme has them under the application's id (the packages install them), so that
+// docks and switchers need not scale it (up to 128: X would not carry a list with 256 too).
+inline constexpr std::array<int, 5> WINDOW_ICON_THEME_SIZES{16, 24, 48, 64, 128};
+
 struct Rgb {
     std::uint8_t red = 0, green = 0, blue = 0;
 };

@@ -29,6 +29,9 @@ namespace shell {
 // delay (a quick load shows none), this many logical pixels wide, in the middle of the window.
 inline constexpr std::chrono::milliseconds PROGRESS_SIGN_DELAY{700};
 inline constexpr int PROGRESS_SIGN_SIZE = 28;
+// Its ink: pale on the game's dark colour, this colour at this opacity (percent) over the window's.
+inline constexpr Rgb PROGRESS_SIGN_INK{255, 255, 255};
+inline constexpr int PROGRESS_SIGN_INK_OPACITY_PERCENT = 55;
 // The web's default under pages that set no background, once the window's first page is shown.
 inline constexpr Rgb PAGE_BACKGROUND{255, 255, 255};
 
