@@ -88,17 +88,17 @@ Result<std::unique_ptr<NavigationGate>> NavigationGate::open(Decide decide) {
     std::unique_ptr<NavigationGate> gate(new NavigationGate(std::move(decide)));
     auto suffix = random_hex(8);
     auto token = random_hex(32);
-    if (!suffix || !token) return Failure{"no random source for the navigation gate"};
+    if (!suffix || !token) return Failure{NAVIGATION_LINK_NO_RANDOM};
     gate->name_ = "ostrelia-navigation-" + std::to_string(::getpid()) + "-" + *suffix;
     gate->token_ = *token;
 
     gate->listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!gate->listener_)
-        return Failure{std::string("navigation gate socket: ") + std::strerror(errno)};
+        return Failure{NAVIGATION_LINK_SOCKET + std::string(std::strerror(errno))};
     const protocol::GateAddress address = protocol::gate_address(gate->name_);
     if (::bind(gate->listener_.get(), address.get(), address.length) != 0 ||
         ::listen(gate->listener_.get(), 16) != 0) {
-        return Failure{std::string("navigation gate socket: ") + std::strerror(errno)};
+        return Failure{NAVIGATION_LINK_SOCKET + std::string(std::strerror(errno))};
     }
     gate->listener_source_ =
         g_unix_fd_add(gate->listener_.get(), G_IO_IN, &NavigationGate::on_listener, gate.get());

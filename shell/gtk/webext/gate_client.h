@@ -70,9 +70,12 @@ class GateClient {
         }
         std::string answer(NAVIGATION_ANSWER_BYTES, '\0');
         std::size_t got = 0;
+        const auto deadline = std::chrono::steady_clock::now() + timeout_;
         while (got < answer.size()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd p{fd_.get(), POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(timeout_.count())) <= 0) break;
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
             ssize_t n = ::recv(fd_.get(), answer.data() + got, answer.size() - got, 0);
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);

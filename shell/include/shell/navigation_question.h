@@ -16,6 +16,10 @@ namespace shell {
 inline constexpr std::chrono::milliseconds NAVIGATION_QUESTION_TIMEOUT{10000};
 inline constexpr std::size_t MAX_NAVIGATION_QUESTION_URL_BYTES = 4 * 1024 * 1024;
 
+// The neutral words of the UI process's side when it cannot open the link at start.
+inline constexpr char NAVIGATION_LINK_NO_RANDOM[] = "no random source for the navigation gate";
+inline constexpr char NAVIGATION_LINK_SOCKET[] = "navigation gate socket: ";  // then the system's
+
 // The UI process's two answers, as they come over the link.
 inline constexpr std::string_view NAVIGATION_ANSWER_GO = "1\n";
 inline constexpr std::string_view NAVIGATION_ANSWER_STOP = "0\n";
