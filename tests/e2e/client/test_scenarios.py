@@ -86,9 +86,12 @@ function ask(what, row) {
 DRIVER = pages.page(body='<div id="stage"></div>', head_script=ASK_JS + """
 // The row acted out last, kept across the driver's loads in this window.
 var last = sessionStorage.getItem('scenario-row') || '';
+// Asked again when the question fails: the engine may drop a fetch of this page while it turns
+// a navigation of the row's into a refused download.
 function next() {
   fetch('/scenario/next?after=' + encodeURIComponent(last), {cache: 'no-store'})
-    .then(function (r) { return r.json(); }).then(act);
+    .then(function (r) { return r.json(); })
+    .then(act, function () { setTimeout(next, 100); });
 }
 function stay(row) {
   setTimeout(function () {
