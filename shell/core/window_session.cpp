@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/assets.h"
+#include "shell/page_api.h"
 #include "shell/page_message_limits.h"
 
 namespace shell {
@@ -252,6 +253,7 @@ Commands WindowSession::load_failed(const LoadFailed& failed) {
 Commands WindowSession::show_failure(const LoadFailure& failure, const std::string& address) {
     Command page = with_address(Do::ShowFailurePage, address);
     page.markup = setup_.look.failure_page(failure);
+    if (auto identity = page_channel_key(setup_.nonces)) page.identity = std::move(*identity);
     approved_.insert(address);
     recovery_.failure_page_loading(failure);
     return {command(Do::HideProgressSign), page};

@@ -385,7 +385,7 @@ bool WebWindow::carry_out(const Commands& commands) {
                 if (view_) view_->GoBack();
                 break;
             case Do::ShowFailurePage:
-                show_failure_page(command.markup);
+                show_failure_page(command.markup, command.identity);
                 break;
             case Do::SetBackground:
                 if (auto controller2 = controller_.as<ICoreWebView2Controller2>()) {

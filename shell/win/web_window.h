@@ -90,7 +90,7 @@ class WebWindow {
     void watch_downloads_and_launches(ICoreWebView2* view);
     bool main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
     bool sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
-    void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
+    bool new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
     bool download_asked(ICoreWebView2DownloadStartingEventArgs* args);
     bool scheme_launch_asked(ICoreWebView2LaunchingExternalUriSchemeEventArgs* args);
     void main_document_loading(ICoreWebView2* sender);
@@ -125,7 +125,7 @@ class WebWindow {
 
     // The runtime's reports for the page's recovery (web_window_recovery.cpp).
     void watch_recovery(ICoreWebView2* view);
-    void show_failure_page(const std::string& markup);
+    void show_failure_page(const std::string& markup, const std::string& identity);
     void main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args);
     void response_received(ICoreWebView2WebResourceResponseReceivedEventArgs* args);
     void process_failed(ICoreWebView2ProcessFailedEventArgs* args);

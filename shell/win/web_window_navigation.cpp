@@ -54,9 +54,10 @@ void WebWindow::watch_navigation(ICoreWebView2* view) {
     keep(subscribe<ICoreWebView2NewWindowRequestedEventHandler>(
         view, &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
         [alive](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
-            args->put_Handled(TRUE);  // never a second window
+            // Handled, the runtime opens no window of its own.
             auto self = alive.lock();
-            if (self && *self) (*self)->new_window_requested(args);
+            const bool go_on = self && *self && (*self)->new_window_requested(args);
+            args->put_Handled(go_on ? FALSE : TRUE);
             return S_OK;
         }));
     keep(subscribe<ICoreWebView2ContentLoadingEventHandler>(
@@ -156,7 +157,7 @@ bool WebWindow::sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* a
 }
 
 // The runtime names the document that asked for the window.
-void WebWindow::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args) {
+bool WebWindow::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args) {
     CoString uri;
     args->get_Uri(uri.put());
     NavigationRequest request;
@@ -171,7 +172,7 @@ void WebWindow::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* a
         source_frame->get_Source(source.put());
         request.requester_origin = document_origin(source.utf8());
     }
-    if (hwnd_) tell(NavigationAsked{request});
+    return hwnd_ && tell(NavigationAsked{request});
 }
 
 }  // namespace shell::win

@@ -1,6 +1,5 @@
 // The runtime's reports of the main frame's loads, responses and processes, as facts of the
 // window's session, and the failure page put in the view.
-#include "shell/page_api.h"
 #include "web_window.h"
 #include "wide.h"
 
@@ -96,14 +95,13 @@ void WebWindow::main_frame_committed(ICoreWebView2ContentLoadingEventArgs* args)
 }
 
 // In place of the page, without its address: the document NavigateToString makes runs no
-// script of its own and is of no origin a page call could use.
-void WebWindow::show_failure_page(const std::string& markup) {
+// script of its own and is of no origin a page call could use. The identity the session drew
+// goes in a comment, which changes nothing shown.
+void WebWindow::show_failure_page(const std::string& markup, const std::string& identity) {
     if (!view_) return;
-    // An identity in the markup, unknown to any page: a comment, which changes nothing shown.
-    auto nonce = page_channel_key(system_nonce_source());
-    const std::string identity = nonce ? "<!-- " + *nonce + " -->" : std::string();
-    navigations_.failure_page_requested(identity);
-    const std::wstring wide = to_wide(identity + markup);
+    const std::string marked = identity.empty() ? std::string() : "<!-- " + identity + " -->";
+    navigations_.failure_page_requested(marked);
+    const std::wstring wide = to_wide(marked + markup);
     view_->NavigateToString(wide.c_str());
 }
 

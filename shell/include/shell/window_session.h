@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "shell/assets.h"
 #include "shell/context.h"
 #include "shell/frame_requests.h"
 #include "shell/keys.h"
@@ -42,6 +43,9 @@ struct SessionSetup {
     std::string window_address;  // the window's own address: the first load and every retry
     NavigationHandler on_navigation;
     WindowLook look;
+    // Draws each failure page's identity, by which a back end whose engine names the page by
+    // its text tells it apart from a page's own document.
+    NonceSource nonces = system_nonce_source();
 };
 
 // --- Facts: what the engine reported, as the back end knows it natively.
@@ -231,6 +235,7 @@ struct Command {
     Do what = Do::Go;
     std::string address;
     std::string markup;
+    std::string identity;  // of a failure page: unknown to every page (empty: none drawn)
     DialogLook dialog;
     std::string text;
     Rgb colour;

@@ -314,6 +314,33 @@ TEST(WindowSession, AFailedLoadShowsTheFailurePageForItsAddressAndRetriesLater) 
     });
 }
 
+// A back end whose engine names a document by its text tells the failure page apart by it.
+TEST(WindowSession, EachFailurePageCarriesAnIdentityOfItsOwn) {
+    const auto identity_shown = [](NonceSource nonces) {
+        SessionSetup setup;
+        setup.window_address = WINDOW;
+        setup.look.failure_page = failure_markup;
+        setup.nonces = std::move(nonces);
+        WindowSession session(std::move(setup));
+        std::vector<std::string> identities;
+        for (int n = 0; n < 2; ++n) {
+            for (const Command& c :
+                 session.handle(failed(LoadFailureKind::Unreachable, "refused", WINDOW))) {
+                if (c.what == Do::ShowFailurePage) identities.push_back(c.identity);
+            }
+        }
+        return identities;
+    };
+    std::uint64_t drawn = 0;
+    const auto identities = identity_shown([&drawn]() -> Result<std::uint64_t> { return ++drawn; });
+    ASSERT_EQ(identities.size(), 2u);
+    EXPECT_FALSE(identities[0].empty());
+    EXPECT_NE(identities[0], identities[1]);
+    // Without a random source the page is still shown, with none.
+    EXPECT_EQ(identity_shown([]() -> Result<std::uint64_t> { return Failure{"no source"}; }),
+              (std::vector<std::string>{"", ""}));
+}
+
 TEST(WindowSession, LoadsTheClientStoppedItselfAreNoFailure) {
     Session session;
     session.run(first_page());
