@@ -111,7 +111,18 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$INSTDIR\tolva-ostrelia.exe"
   Delete "$INSTDIR\WebView2Loader.dll"
-  Delete "$INSTDIR\uninstall.exe"
+  ; The uninstaller runs from a copy of itself: the original may not have ended yet, and its
+  ; file cannot go while it runs. Try again for a few seconds rather than leave it behind.
+  StrCpy $0 0
+  uninstaller_retry:
+    ClearErrors
+    Delete "$INSTDIR\uninstall.exe"
+    IfErrors 0 uninstaller_gone
+    IntOp $0 $0 + 1
+    IntCmp $0 50 uninstaller_gone
+    Sleep 100
+    Goto uninstaller_retry
+  uninstaller_gone:
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
