@@ -2,9 +2,10 @@
    the temporary folders named on its command line for the step's folders ("ostrelia-*"), and once
    the bootstrapper there is whole (the same bytes as GENUINE, so the download has ended) it tries
    again and again to put the replacement in its place, by overwriting it and by renaming it away,
-   until the stop file exists. Then it writes to its log how many times it found the whole file
-   and how many attempts were refused or succeeded.
-     swapper.exe REPLACEMENT GENUINE LOG STOP FOLDER... */
+   until the stop file exists or the bootstrapper has started (its RAN log exists: what runs is
+   then chosen, and the step's clean-up may free the file to anyone). Then it writes to its log
+   how many times it found the whole file and how many attempts were refused or succeeded.
+     swapper.exe REPLACEMENT GENUINE LOG STOP RAN FOLDER... */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -79,12 +80,13 @@ static void visit(const wchar_t* replacement, const Contents* genuine, const wch
 }
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 6) return 2;
+    if (argc < 7) return 2;
     Contents genuine = contents_of(argv[2]);
     if (!genuine.bytes) return 1;
     Tally tally = {0, 0, 0};
-    while (GetFileAttributesW(argv[4]) == INVALID_FILE_ATTRIBUTES) {
-        for (int i = 5; i < argc; ++i) visit(argv[1], &genuine, argv[i], &tally);
+    while (GetFileAttributesW(argv[4]) == INVALID_FILE_ATTRIBUTES &&
+           GetFileAttributesW(argv[5]) == INVALID_FILE_ATTRIBUTES) {
+        for (int i = 6; i < argc; ++i) visit(argv[1], &genuine, argv[i], &tally);
         Sleep(1);
     }
     free(genuine.bytes);

@@ -403,6 +403,7 @@ class Installers(winharness.WineCase):
                               winharness.windows_path(self.replacement),
                               winharness.windows_path(self.bootstrappers["microsoft"]),
                               winharness.windows_path(tally), winharness.windows_path(stop),
+                              winharness.windows_path(self.log),
                               winharness.windows_path(self.temp_folder())],
                              self.wine_env(), "swapper")
         # Not through pipes: the prefix's helper processes, kept alive by the swapper, hold them.
