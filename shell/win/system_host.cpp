@@ -119,8 +119,7 @@ Result<> SystemHost::open_with_system(std::string_view target,
     if (target.empty()) return Failure{host_text::NOTHING_TO_OPEN};
     // A path (no scheme, or a drive letter) must be there now: the launch says nothing later.
     const std::wstring wide_target = to_wide(target);
-    const auto colon = target.find(':');
-    if ((colon == std::string_view::npos || colon == 1) &&
+    if (target_is_path(target) &&
         GetFileAttributesW(wide_target.c_str()) == INVALID_FILE_ATTRIBUTES) {
         return Failure{host_text::NOT_OPENED + host_text::system_error(GetLastError())};
     }

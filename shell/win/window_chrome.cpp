@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "shell/window_session.h"
+
 namespace shell::win {
 
 namespace {
@@ -13,6 +15,16 @@ constexpr UINT STEP_MS = 90;
 constexpr UINT_PTR SHOW_TIMER = 1;
 constexpr UINT_PTR STEP_TIMER = 2;
 constexpr int DOTS = 8;
+
+// The sign's ink at `percent` of its opacity over `base`.
+COLORREF ink_over(COLORREF base, int percent) {
+    const auto mix = [percent](int ink, int under) {
+        return static_cast<BYTE>(under + (ink - under) * percent / 100);
+    };
+    return RGB(mix(PROGRESS_SIGN_INK.red, GetRValue(base)),
+               mix(PROGRESS_SIGN_INK.green, GetGValue(base)),
+               mix(PROGRESS_SIGN_INK.blue, GetBValue(base)));
+}
 
 bool held(int virtual_key) {
     return (GetKeyState(virtual_key) & 0x8000) != 0;
@@ -83,8 +95,8 @@ void ProgressSign::start(HWND parent, const std::optional<Rgb>& background,
     parent_ = parent;
     dpi_ = dpi;
     size_ = size;
-    background_ =
-        CreateSolidBrush(background ? window_colour(*background) : GetSysColor(COLOR_WINDOW));
+    base_ = background ? window_colour(*background) : GetSysColor(COLOR_WINDOW);
+    background_ = CreateSolidBrush(base_);
     sign_ = CreateWindowExW(0, SIGN_CLASS, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1, parent,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!sign_) return;
@@ -147,7 +159,7 @@ LRESULT CALLBACK ProgressSign::sign_proc(HWND hwnd, UINT message, WPARAM wparam,
     }
 }
 
-// Dots on a circle, the newest brightest: pale on the game's dark colour.
+// Dots on a circle in the sign's ink, the newest the most opaque.
 void ProgressSign::paint(HWND hwnd) {
     PAINTSTRUCT paint_struct{};
     HDC dc = BeginPaint(hwnd, &paint_struct);
@@ -160,8 +172,8 @@ void ProgressSign::paint(HWND hwnd) {
     for (int i = 0; i < DOTS; ++i) {
         const double angle = 2 * std::numbers::pi * i / DOTS;
         const int age = (step_ - i + DOTS) % DOTS;
-        const BYTE level = static_cast<BYTE>(230 - age * 22);
-        HBRUSH brush = CreateSolidBrush(RGB(level, level, level));
+        HBRUSH brush = CreateSolidBrush(
+            ink_over(base_, PROGRESS_SIGN_INK_OPACITY_PERCENT * (DOTS - age) / DOTS));
         HGDIOBJ old = SelectObject(dc, brush);
         SelectObject(dc, GetStockObject(NULL_PEN));
         const int x = static_cast<int>(centre + radius * std::sin(angle));

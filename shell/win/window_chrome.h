@@ -47,6 +47,7 @@ class ProgressSign {
     HWND parent_ = nullptr;
     HWND sign_ = nullptr;
     HBRUSH background_ = nullptr;
+    COLORREF base_ = 0;  // the colour under the sign
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     int size_ = 0;
     int step_ = 0;
