@@ -43,16 +43,34 @@ def frame_page(script, body=""):
     return pages.page(body=body, head_script=SYNC_READ_JS, onload_script=script)
 
 
-def stays_page(script, body="", after_ms=3000):
-    """A game page that runs `script` once loaded and, `after_ms` later if it is still the
-    window's document, makes a page call and reports 'stayed' with its answer: the client handles
-    its work in order, so the answer says it is done with all it was given before."""
+# Polled by stays_page; the test answers 200 once what the page waits for has happened.
+GO_ON = "/continuer"
+# The game page's own hand-off after 'stayed': one the system does get, after any it must not
+# (it starts the handler for each in the order it decided them).
+SENTINEL = "mailto:temoin@example.com"
+
+
+def stays_page(script, body="", hand_off=None, then_ms=0):
+    """A game page that runs `script` once loaded and, once GO_ON answers 200 (`then_ms` later),
+    makes a page call and, if it is still the window's document, reports 'stayed' with its answer:
+    the client handles a page's messages in order, so the answer says it is done with all the
+    page asked before. With `hand_off` (an address) the page then follows a link of its own
+    there, which the system gets."""
+    after = (" var a = document.createElement('a');"
+             f" a.href = {literal(hand_off)}; document.body.appendChild(a); a.click();"
+             if hand_off else "")
     return pages.page(body=body, head_script=SYNC_READ_JS, onload_script=(
-        script + "setTimeout(function () {"
-        " window.__OSTRELIA_IPC__('{\"cmd\":\"plugin:nothing|stayed\"}').then(function (r) {"
-        "  report({name: 'stayed', href: location.href, answered: String('ok' in JSON.parse(r))});"
-        " }); }, "
-        f"{after_ms});"))
+        script +
+        "var waiting = setInterval(function () {"
+        f" fetch({literal(GO_ON)}, {{cache: 'no-store'}}).then(function (answer) {{"
+        "  if (answer.status !== 200 || !waiting) return;"
+        "  clearInterval(waiting); waiting = null;"
+        "  setTimeout(function () {"
+        "   window.__OSTRELIA_IPC__('{\"cmd\":\"plugin:nothing|stayed\"}').then(function (r) {"
+        "    report({name: 'stayed', href: location.href,"
+        "            answered: String('ok' in JSON.parse(r))});" + after +
+        f"   }}); }}, {then_ms});"
+        " }).catch(function () {}); }, 100);"))
 
 
 def add_frame(src, sandbox=None, full=False):
@@ -90,6 +108,23 @@ class HostilePages(harness.E2ETestCase):
         once the frame shows there."""
         self.click_when_shown(self.main_window(), (300, 300))
 
+    def go_on_when(self, ready):
+        """Lets the stays_page go on once `ready()` holds; it is asked at each of the page's
+        polls."""
+        self.server.route((GAME_HOST, GO_ON),
+                          lambda record: Response(status=200 if ready() else 404))
+
+    def requested(self, host, path, count=1):
+        return lambda: len(self.server.requests(host=host, bare_path=path)) >= count
+
+    def reported(self, name, count=1, host=GAME_HOST):
+        return lambda: len(self.server.reports(name=name, host=host)) >= count
+
+    def assert_only_the_sentinel_opened(self, sentinel=SENTINEL):
+        """The system got the page's own hand-off, and nothing before it."""
+        self.assertEqual(self.profile.wait_opened(1), [sentinel],
+                         "the system opened something it must not")
+
     def assert_stayed(self, timeout=30):
         stayed = self.report("stayed", timeout)
         self.assertTrue(stayed["href"].startswith(f"https://{GAME_HOST}/"), stayed)
@@ -107,6 +142,8 @@ class HostilePages(harness.E2ETestCase):
             "var s = document.createElement('iframe'); s.sandbox = 'allow-scripts';"
             f"s.srcdoc = {literal(sandboxed)}; document.body.appendChild(s);"),
             [((FRAME_HOST, "/cadre"), Response(body=frame_page("readLocal('frame', '/');")))])
+        self.go_on_when(lambda: all(self.server.reports(name=name) for name in
+                                    ("game", "game-icon", "frame", "sandboxed")))
         for name, host in (("game", GAME_HOST), ("game-icon", GAME_HOST), ("frame", FRAME_HOST),
                            ("sandboxed", GAME_HOST)):
             with self.subTest(reader=name):
@@ -136,17 +173,21 @@ class HostilePages(harness.E2ETestCase):
             clicker + add_frame(f"https://{FRAME_HOST}/cliqueur") +
             add_frame(f"https://{FRAME_HOST}/piece-jointe") +
             add_frame(f"https://{FRAME_HOST}/imbrique") +
-            "setTimeout(function () { location.href = '/piece-jointe'; }, 1000);", after_ms=4000),
+            "setTimeout(function () { location.href = '/piece-jointe'; }, 1000);",
+            then_ms=3000),
             [((FRAME_HOST, "/cliqueur"), Response(body=frame_page(clicker))),
              ((FRAME_HOST, "/imbrique"), Response(body=nested)),
              ((FRAME_HOST, "/charge"), attachment), ((GAME_HOST, "/charge"), attachment),
              ((FRAME_HOST, "/piece-jointe"), attachment),
              ((GAME_HOST, "/piece-jointe"), attachment)])
+        asked = [self.requested(host, path) for host in (GAME_HOST, FRAME_HOST)
+                 for path in ("/charge", "/piece-jointe")]
+        self.go_on_when(lambda: all(each() for each in asked))
         self.assert_stayed()
-        self.assertTrue(self.server.requests(host=FRAME_HOST, bare_path="/piece-jointe"),
-                        "the attachments were asked for")
-        # The client answered the page 3 s after the last attachment was asked: it was done
-        # with them.
+        # A download's file is made once the engine's network process has the answer and asks
+        # the client where to put it, on a channel that page calls do not follow in order: no
+        # event comes after a file that must not be written, so the page asks 3 s after every
+        # attachment was asked for (`then_ms`), and the client answered it.
         self.assertEqual(files_under(home, skip), before, "a page wrote or replaced a file")
 
     def test_a_redirect_to_a_local_file_leaves_the_client_running(self):
@@ -156,6 +197,11 @@ class HostilePages(harness.E2ETestCase):
             "setTimeout(function () { location.href = '/vers-fichier'; }, 1000);"),
             [((FRAME_HOST, "/vers-fichier"), redirect("file:///etc/hostname")),
              ((GAME_HOST, "/vers-fichier"), redirect("file:///etc/hostname"))])
+        # The server answers each request as it logs it, so the redirects left before the
+        # page's poll got its 200; the engine hands both to the page's web process in order, and
+        # it asks the client about a redirect before the page's script sees that 200.
+        self.go_on_when(lambda: self.requested(FRAME_HOST, "/vers-fichier")() and
+                        self.requested(GAME_HOST, "/vers-fichier", 2)())
         self.assert_stayed()  # the client answered the page after the redirects were refused
 
 
@@ -163,6 +209,11 @@ class HostilePages(harness.E2ETestCase):
         # The web process started again after a crash is told too.
         self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/vers-fichier")),
                       [((FRAME_HOST, "/vers-fichier"), redirect("file:///etc/hostname"))])
+        # Each load of the game page goes on once its frame's redirect was asked for.
+        def counted(host, path):
+            return len(self.server.requests(host=host, bare_path=path))
+        self.go_on_when(lambda: counted(FRAME_HOST, "/vers-fichier") >=
+                        counted(GAME_HOST, "/launcher.php"))
         self.assert_stayed()
         window = self.shown.wait_window(pid=self.client.pid)[0]
         pids = proc.descendants(self.client.pid)
@@ -188,9 +239,11 @@ class HostilePages(harness.E2ETestCase):
           answers.name = 'frame-done';
           report(answers);
         """
-        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre"), after_ms=2000),
+        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre")),
                       [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))],
                       window_manager=True)
+        # The frame's dialogs are answered before it reports: a dialog window was made by then.
+        self.go_on_when(self.reported("frame-done", host=FRAME_HOST))
         done = self.report("frame-done", host=FRAME_HOST)
         self.assertEqual((done["alert"], done["confirm"], done["prompt"]),
                          ("undefined", "false", "null"), done)
@@ -201,8 +254,10 @@ class HostilePages(harness.E2ETestCase):
 
     def test_the_game_pages_dialogs_name_the_game_and_never_hold_a_close(self):
         # No print dialog at all (it would hold the window); the alert is the game's own.
-        self.run_game(stays_page("setTimeout(function () { report({name: 'asking'});"
-                                 " print(); alert('Bienvenue'); }, 500);"), window_manager=True)
+        self.run_game(pages.page(onload_script=(
+            "setTimeout(function () { report({name: 'asking'}); print(); alert('Bienvenue'); },"
+            " 500);")),
+                      window_manager=True)
         self.report("asking")
         shown = self.shown.wait_window(pid=self.client.pid, count=2, timeout=20)
         # The alert is asked once print() has returned, and windows show in the order they are
@@ -220,13 +275,15 @@ class HostilePages(harness.E2ETestCase):
             "report({name: 'opening', opened: String(window.open("
             "'https://autre.example/par-le-cadre'))});")
         self.run_game(stays_page(add_frame("/cadre", sandbox="allow-scripts allow-popups",
-                                           full=True), after_ms=6000),
+                                           full=True), hand_off=SENTINEL),
                       [((GAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
+        # window.open() returns once the client decided.
+        self.go_on_when(self.reported("opening"))
         self.report("frame-ready")
         self.click_the_frame()
-        self.report("opening")
         self.assert_stayed()
-        self.assertEqual(self.profile.opened(), [], "the system opened the frame's address")
+        self.assert_only_the_sentinel_opened()
+        self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 1, "a second window")
         self.assertEqual(self.server.requests(host="autre.example"), [])
 
     def test_a_sandboxed_game_frame_opens_no_window_by_link_or_form(self):
@@ -245,8 +302,12 @@ class HostilePages(harness.E2ETestCase):
                         " document.body.appendChild(g); g.submit(); });"
                         "report({name: 'frame-ready'});")
         self.run_game(stays_page(add_frame("/cadre", sandbox="allow-scripts allow-popups "
-                                           "allow-forms", full=True), after_ms=8000),
+                                           "allow-forms", full=True), hand_off=SENTINEL),
                       [((GAME_HOST, "/cadre"), Response(body=frame_page(frame_script, body)))])
+        # The frame shares the game page's web process, which asks the client for a click's new
+        # window as it handles the click, before the click's report reaches the server: the page
+        # call comes after both.
+        self.go_on_when(self.reported("clicked", 2))
         self.report("frame-ready")
         window = self.main_window()
         geometry = self.shown.geometry(window)
@@ -254,7 +315,8 @@ class HostilePages(harness.E2ETestCase):
             self.click_when_shown(window, (x, 300))
             self.assertEqual(len(self.server.wait_for_reports(count, name="clicked")), count)
         self.assert_stayed()
-        self.assertEqual(self.profile.opened(), [], "the system opened the frame's address")
+        self.assert_only_the_sentinel_opened()
+        self.assertEqual(len(self.shown.windows(pid=self.client.pid)), 1, "a second window")
         self.assertEqual(self.server.requests(host="autre.example"), [])
 
     def test_a_frame_of_another_origin_once_clicked_reaches_neither_the_system_nor_another_site(self):
@@ -267,43 +329,45 @@ class HostilePages(harness.E2ETestCase):
                     " top.location = 'https://autre.example/sans-referent';",
                     "var a = document.createElement('a'); a.href = 'mailto:cadre@example.com';"
                     " a.target = '_top'; document.body.appendChild(a); a.click();"]
+        # A second apart, so that the client decided each before the next could replace it; the
+        # last is a link, asked of the client as it is clicked, before its report.
         frame_script = (f"var attempts = {json.dumps(attempts)};" + button_frame(
             "report({name: 'clicked'}); attempts.forEach(function (attempt, i) {"
             " setTimeout(function () { eval(attempt); report({name: 'tried'}); },"
-            "            1000 * (i + 1)); });"))
-        own_link = ("setTimeout(function () { var a = document.createElement('a');"
-                    " a.href = 'https://autre.example/par-le-jeu'; document.body.appendChild(a);"
-                    " a.click(); }, 7000);")
-        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True) + own_link,
-                                 after_ms=10000),
+            "            1000 * i); });"))
+        own_link = "https://autre.example/par-le-jeu"
+        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True),
+                                 hand_off=own_link),
                       [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
+        self.go_on_when(self.reported("tried", len(attempts), host=FRAME_HOST))
         self.report("frame-ready", host=FRAME_HOST)
         self.click_the_frame()
         self.report("clicked", host=FRAME_HOST)
         self.assert_stayed()
         self.assertEqual(len(self.server.reports(name="tried")), len(attempts))
-        self.assertEqual(self.profile.opened(), ["https://autre.example/par-le-jeu"])
+        self.assert_only_the_sentinel_opened(own_link)
         self.assertEqual(self.server.requests(host="autre.example"), [])
 
     def test_a_click_in_a_game_frame_inside_another_origins_frame_counts_as_one_in_it(self):
         # The engine lets the outer frame navigate the top after a click in the inner one.
         inner = pages.page(body='<div style="position:fixed;inset:0;background:#cde"></div>',
                            onload_script="report({name: 'inner-ready'});")
+        # It tries until the test ends; those before the click throw and report nothing.
         outer_script = (add_frame(f"https://{GAME_HOST}/dedans", full=True) +
-                        "var tries = 0, again = setInterval(function () {"
-                        " if (++tries === 4) clearInterval(again);"
+                        "setInterval(function () {"
                         " top.location = 'mailto:cadre@example.com'; report({name: 'tried'});"
-                        "}, 1000);")
+                        "}, 300);")
         self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True),
-                                 after_ms=8000),
+                                 hand_off=SENTINEL),
                       [((FRAME_HOST, "/cadre"), Response(body=frame_page(outer_script))),
                        ((GAME_HOST, "/dedans"), Response(body=inner))])
+        # Two tries after the click: the first one's navigation was asked 300 ms before the
+        # second one's report, and the page call comes after that.
+        self.go_on_when(self.reported("tried", 2, host=FRAME_HOST))
         self.report("inner-ready")
         self.click_the_frame()
         self.assert_stayed()
-        # Those before the click throw.
-        self.assertGreaterEqual(len(self.server.reports(name="tried")), 2)
-        self.assertEqual(self.profile.opened(), [])
+        self.assert_only_the_sentinel_opened()
 
     def test_about_srcdoc_never_stays_the_window_document(self):
         # The engine makes the document before any hook, so the game page comes back: one way a
@@ -324,6 +388,7 @@ class HostilePages(harness.E2ETestCase):
                   "  f.contentDocument.getElementById('p').textContent}); };"
                   " document.body.appendChild(f); }")
         self.run_game(stays_page(script))
+        self.go_on_when(self.reported("srcdoc-frame"))
         launcher = dict(host=GAME_HOST, bare_path="/launcher.php")
         self.assertEqual(len(self.server.wait_for_requests(len(attempts), **launcher)),
                          len(attempts))
@@ -335,30 +400,28 @@ class HostilePages(harness.E2ETestCase):
         self.assertEqual(len(self.server.requests(**launcher)), len(attempts) + 1,
                          "the game page came back after each attempt")
 
-    def test_a_frame_cannot_leave_about_srcdoc_as_the_window_document(self):
-        frame_script = button_frame("report({name: 'clicked'}); top.location = 'about:srcdoc';")
-        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True),
-                                 after_ms=6000),
-                      [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
-        self.report("frame-ready", host=FRAME_HOST)
-        self.click_the_frame()
-        self.report("clicked", host=FRAME_HOST)
-        self.assert_stayed()
-        self.assertEqual(len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")), 2,
-                         "the game page came back once")
-
-    def test_a_frame_of_another_origin_cannot_leave_the_window_blank(self):
-        # about:blank is allowed at the top, but only the game page may ask for it.
-        frame_script = button_frame("report({name: 'clicked'}); top.location = 'about:blank';")
-        self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True),
-                                 after_ms=6000),
-                      [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
-        self.report("frame-ready", host=FRAME_HOST)
-        self.click_the_frame()
-        self.report("clicked", host=FRAME_HOST)
-        self.assert_stayed()
-        self.assertEqual(len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")), 2,
-                         "the game page came back once")
+    def test_a_frame_of_another_origin_cannot_leave_the_window_on_a_local_document(self):
+        # about:srcdoc is never the window's document; about:blank is allowed at the top, but
+        # only the game page may ask for it.
+        for target in ("about:srcdoc", "about:blank"):
+            with self.subTest(target=target):
+                self.server.reset()
+                self.profile = self.new_profile()
+                frame_script = button_frame(
+                    f"report({{name: 'clicked'}}); top.location = {literal(target)};")
+                self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True)),
+                              [((FRAME_HOST, "/cadre"),
+                                Response(body=frame_page(frame_script)))])
+                # The page goes on once it has come back.
+                self.go_on_when(self.requested(GAME_HOST, "/launcher.php", 2))
+                self.report("frame-ready", host=FRAME_HOST)
+                self.click_the_frame()
+                self.report("clicked", host=FRAME_HOST)
+                self.assert_stayed()
+                self.assertEqual(
+                    len(self.server.requests(host=GAME_HOST, bare_path="/launcher.php")), 2,
+                    "the game page came back once")
+                self._stop_all()
 
     def test_a_refused_redirect_brings_the_game_page_back(self):
         # The engine refuses a redirect to data: or about: only once it has replaced the page.
@@ -370,6 +433,7 @@ class HostilePages(harness.E2ETestCase):
         self.run_game(stays_page(script),
                       [((GAME_HOST, "/vers-donnees"), redirect("data:text/html,<p>remplace</p>")),
                        ((GAME_HOST, "/vers-vide"), redirect("about:blank"))])
+        self.go_on_when(self.requested(GAME_HOST, "/launcher.php", 3))
         self.assert_stayed()
         self.assertTrue(self.server.requests(host=GAME_HOST, bare_path="/vers-vide"),
                         "the second redirect was asked for")

@@ -18,6 +18,8 @@ ELSEWHERE = "https://autre.example/lien"
 ON_GAME = f"https://{GAME}/ailleurs"
 
 CANCELLED, LET_BE_HELD, NAVIGATES, OPENED = "cancelled", "let be", "navigates", "opened"
+# The page's own hand-off after 'stayed': the system gets it after any the click made.
+SENTINEL = "mailto:temoin@example.com"
 
 # (label, href, target, keys held, link markup, outcome)
 CASES = (
@@ -54,21 +56,31 @@ def link_markup(href, target, kind):
             f"root.innerHTML = {json.dumps(link_markup(href, target, 'plain'))};</script>")
 
 
-def clicking_page(href, target, kind, hold):
+def clicking_page(href, target, kind, hold, hand_off):
+    """Once the click was handled (its default action asked the client for any navigation or
+    window), the page makes a page call; the client takes a page's messages in order, so its
+    answer comes after it decided those. The page then reports 'stayed' and, with `hand_off`,
+    hands SENTINEL to the system."""
+    after = f" location.href = {json.dumps(SENTINEL)};" if hand_off else ""
     listen = ("window.addEventListener('click', function (e) {"
               " report({name: 'clicked', button: e.button, prevented: e.defaultPrevented,"
               " ctrl: e.ctrlKey, shift: e.shiftKey, alt: e.altKey});"
               + (" e.preventDefault();" if hold else "") +
-              " setTimeout(function () { report({name: 'stayed', href: location.href}); }, 1500);"
+              " setTimeout(function () {"
+              "  window.__OSTRELIA_IPC__('{\"cmd\":\"plugin:nothing|stayed\"}').then("
+              "   function () { report({name: 'stayed', href: location.href});" + after +
+              "  }); }, 0);"
               "}); report({name: 'ready'});")
     return pages.page(body=link_markup(href, target, kind), onload_script=listen)
 
 
 class LinkInterception(harness.E2ETestCase):
-    def run_case(self, href, target, keys, kind, outcome, button=1):
+    def run_case(self, href, target, keys, kind, outcome, button=1, hand_off=True):
         self.server.reset()
         self.profile = self.new_profile()
-        self.serve_game(clicking_page(href, target, kind, hold=outcome == LET_BE_HELD))
+        # A page that navigates away must not be sent elsewhere meanwhile.
+        self.serve_game(clicking_page(href, target, kind, hold=outcome == LET_BE_HELD,
+                                      hand_off=hand_off and outcome != NAVIGATES))
         self.server.route((GAME, "/ailleurs"), Response(body=pages.page(
             head_script="report({name: 'arrived'});")))
         shown = self.display()  # no WM: openbox keeps Alt-clicks for moving windows
@@ -93,10 +105,11 @@ class LinkInterception(harness.E2ETestCase):
                 self.assertIsNotNone(clicked, "the click reached the page" + log)
                 self.assertEqual(clicked["prevented"],
                                  "true" if outcome == CANCELLED else "false", clicked)
-                self.assertIsNotNone(self.server.wait_for_report(name="stayed", timeout=8),
+                self.assertIsNotNone(self.server.wait_for_report(name="stayed", timeout=20),
                                      "the game page stays" + log)
-                self.assertEqual(self.profile.wait_opened(1 if outcome == OPENED else 0),
-                                 [href] if outcome == OPENED else [], "opened by the system")
+                opened = [href] if outcome == OPENED else []
+                self.assertEqual(self.profile.wait_opened(len(opened) + 1), [*opened, SENTINEL],
+                                 "opened by the system")
                 self.assertEqual(len(shown.windows(pid=client.pid)), 1, "never a second window")
                 self.assertEqual(self.server.reports(name="arrived"), [])
                 self.assertEqual([r["url"] for r in self.server.requests()
@@ -106,7 +119,7 @@ class LinkInterception(harness.E2ETestCase):
 
     def test_middle_button_opens_no_second_window(self):
         shown, client, window = self.run_case(ON_GAME, "_blank", (), "plain", LET_BE_HELD,
-                                               button=2)
+                                               button=2, hand_off=False)
         # The sentinel: a plain click after it. The page takes its events in order and waits
         # for the client's answer to a new window: once it reports the second click, or the
         # page the first one was sent to arrives, the first one's window was decided.
