@@ -46,19 +46,24 @@ def frame_page(script, body=""):
 # Polled by stays_page; the test answers 200 once what the page waits for has happened.
 GO_ON = "/continuer"
 # The game page's own hand-off after 'stayed': one the system does get, after any it must not
-# (it starts the handler for each in the order it decided them).
-SENTINEL = "mailto:temoin@example.com"
+# (it starts the handler for each in the order it decided them). An https address, which carries
+# the game page's referrer: once the player acted in a frame of another origin, a mailto: of the
+# game page could be that frame's and is refused.
+SENTINEL = "https://temoin.example/apres"
 
 
-def stays_page(script, body="", hand_off=None, then_ms=0):
+def stays_page(script, body="", hand_off=None, by_link=False, then_ms=0):
     """A game page that runs `script` once loaded and, once GO_ON answers 200 (`then_ms` later),
     makes a page call and, if it is still the window's document, reports 'stayed' with its answer:
     the client handles a page's messages in order, so the answer says it is done with all the
-    page asked before. With `hand_off` (an address) the page then follows a link of its own
-    there, which the system gets."""
-    after = (" var a = document.createElement('a');"
-             f" a.href = {literal(hand_off)}; document.body.appendChild(a); a.click();"
-             if hand_off else "")
+    page asked before. With `hand_off` (an address) the page then goes there (`by_link`: by a
+    link of its own), which the system gets."""
+    after = ""
+    if hand_off and by_link:
+        after = (" var a = document.createElement('a');"
+                 f" a.href = {literal(hand_off)}; document.body.appendChild(a); a.click();")
+    elif hand_off:
+        after = f" location.href = {literal(hand_off)};"
     return pages.page(body=body, head_script=SYNC_READ_JS, onload_script=(
         script +
         "var waiting = setInterval(function () {"
@@ -337,7 +342,7 @@ class HostilePages(harness.E2ETestCase):
             "            1000 * i); });"))
         own_link = "https://autre.example/par-le-jeu"
         self.run_game(stays_page(add_frame(f"https://{FRAME_HOST}/cadre", full=True),
-                                 hand_off=own_link),
+                                 hand_off=own_link, by_link=True),
                       [((FRAME_HOST, "/cadre"), Response(body=frame_page(frame_script)))])
         self.go_on_when(self.reported("tried", len(attempts), host=FRAME_HOST))
         self.report("frame-ready", host=FRAME_HOST)
