@@ -9,6 +9,7 @@ import signal
 import sys
 import threading
 import time
+from urllib.parse import parse_qs, urlsplit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
@@ -22,7 +23,8 @@ from harness.server import redirect  # noqa: E402
 GAME = harness.GAME_HOST
 BACK_END = "linux"
 TITLE = "Tolva Marvolen : Ostrelia"
-STAY_MS = 1500  # how long the driver waits before it reports that the page stayed
+# What the test clicks covers the window in the colour the click waits for.
+CLICK_STYLE = "position:fixed;inset:0;width:100%;height:100%;border:0;background:#cde"
 # Actions whose check ends with a hand-off to the system of its own.
 SENTINEL_OF_ITS_OWN = {"drop"}
 # What the web-process extension answers a call through the API of a document that was replaced.
@@ -33,13 +35,24 @@ ARRIVED = pages.page(head_script=(
     "report({name: 'arrived', href: location.href});"
     f"setTimeout(function () {{ location.href = {json.dumps(harness.GAME_URL)}; }}, 100);"))
 
+# acted(row): a frame tells the driver that the row's action is under way; a timer set after a
+# navigation runs after it has started.
+ACTED_JS = """
+function acted(row) {
+  setTimeout(function () { top.postMessage({acted: row}, '*'); }, 0);
+}
+"""
+
 # A foreign frame covering the window whose button asks for a new window.
 OPENER = pages.page(
-    body='<button id="go" style="position:fixed;inset:0;width:100%;height:100%">ouvrir</button>',
-    head_script="""
+    body=f'<button id="go" style="{CLICK_STYLE}">ouvrir</button>',
+    head_script=ACTED_JS + """
       var query = new URLSearchParams(location.search);
       window.addEventListener('load', function () {
-        document.getElementById('go').onclick = function () { window.open(query.get('to')); };
+        document.getElementById('go').onclick = function () {
+          window.open(query.get('to'));
+          acted(query.get('row'));
+        };
         report({name: 'armed', row: query.get('row')});
       });""")
 
@@ -93,36 +106,56 @@ function next() {
     .then(function (r) { return r.json(); })
     .then(act, function () { setTimeout(next, 100); });
 }
+// The page stayed once the client has answered a page call made after the row's action: the
+// window takes the page's messages in order, and a timer set now runs after a navigation set
+// before it has started.
 function stay(row) {
   setTimeout(function () {
-    report({name: 'stayed', row: row.id, href: location.href});
-    next();
-  }, %d);
+    var told = function () {
+      report({name: 'stayed', row: row.id, href: location.href});
+      next();
+    };
+    window.__OSTRELIA_IPC__('{"cmd":"plugin:nothing|stayed"}').then(told, told);
+  }, 0);
 }
+// A response the page never sees (a redirect, an attachment) is judged as it arrives: the page
+// stays once the server has sent the one for `path`. Asked again when the engine drops the
+// question as the row's navigation starts.
+function stay_once_served(row, path) {
+  fetch('/scenario/served?path=' + encodeURIComponent(path), {cache: 'no-store'}).then(
+      function () { stay(row); },
+      function () { setTimeout(function () { stay_once_served(row, path); }, 100); });
+}
+// A row acted out in a frame: the frame tells when its action is under way.
+window.addEventListener('message', function (event) {
+  if (event.data && event.data.acted && event.data.acted === last) stay({id: last});
+});
 function act(row) {
   if (!row.id) return;
   last = row.id;
   sessionStorage.setItem('scenario-row', last);
   var stage = document.getElementById('stage');
-  if (row.action === 'navigate' || row.action === 'download') {
-    stay(row);
+  if (row.action === 'navigate') {
     location.href = row.target;
-  } else if (row.action === 'redirect') {
     stay(row);
-    location.href = '/scenario/redirect?to=' + encodeURIComponent(row.target);
+  } else if (row.action === 'download') {
+    location.href = row.target;
+    stay_once_served(row, new URL(row.target).pathname);
+  } else if (row.action === 'redirect') {
+    var redirecting = '/scenario/redirect?to=' + encodeURIComponent(row.target);
+    location.href = redirecting;
+    stay_once_served(row, redirecting);
   } else if (row.action === 'frame' && row.page !== 'game page') {
     stage.innerHTML = cover('https://cadre.example/scenario/top?self=1&row=' + row.id + '&click='
                             + (row.page === 'clicked foreign frame' ? 1 : 0)
                             + '&to=' + encodeURIComponent(row.target));
-    stay(row);
   } else if (row.action === 'frame') {
     var frame = document.createElement('iframe');
     frame.src = row.target;
     stage.appendChild(frame);
     stay(row);
   } else if (row.action === 'open window' && row.page === 'game page') {
-    stage.innerHTML = '<button id="go" style="position:fixed;inset:0;width:100%%;height:100%%">'
-        + 'ouvrir</button>';
+    stage.innerHTML = '<button id="go" style="%s">ouvrir</button>';
     document.getElementById('go').onclick = function () {
       stage.innerHTML = '';
       window.open(row.target);
@@ -134,7 +167,6 @@ function act(row) {
     stage.innerHTML = cover((sandboxed ? '' : 'https://cadre.example') + '/scenario/opener?row='
                             + row.id + '&to=' + encodeURIComponent(row.target),
                             sandboxed ? 'allow-scripts allow-popups' : '');
-    stay(row);
   } else if (row.action === 'call' && row.page === 'game page') {
     var told = function (outcome) {
       return function (value) {
@@ -181,7 +213,6 @@ function act(row) {
         + 'src="https://cadre.example/scenario/top?row=' + row.id + '&click='
         + (row.page === 'clicked foreign frame' ? 1 : 0) + '&to='
         + encodeURIComponent(row.target) + '"></iframe>';
-    stay(row);
   } else if (row.action === 'request local' && row.page !== 'game page') {
     var prober = document.createElement('iframe');
     prober.src = 'https://cadre.example/scenario/ask?row=' + row.id + '&what='
@@ -248,7 +279,7 @@ window.addEventListener('pagehide', function () {
   if (last) navigator.sendBeacon('/report?name=left&row=' + last);
 });
 window.addEventListener('load', next);
-""" % STAY_MS)
+""" % CLICK_STYLE)
 
 # A frame of another origin that asks for a dialog or a permission once loaded.
 ASKER = pages.page(head_script=ASK_JS + """
@@ -258,10 +289,17 @@ ASKER = pages.page(head_script=ASK_JS + """
 # A frame of another origin covering the window that navigates the main frame, at once or on
 # the player's click.
 TOP = pages.page(
-    body='<button id="go" style="position:fixed;inset:0;width:100%;height:100%">aller</button>',
-    head_script="""
+    body=f'<button id="go" style="{CLICK_STYLE}">aller</button>',
+    head_script=ACTED_JS + """
       var query = new URLSearchParams(location.search);
-      function go() { (query.get('self') === '1' ? location : top.location).href = query.get('to'); }
+      function go() {
+        // The engine itself may refuse a foreign frame's navigation of the window, by throwing.
+        try {
+          (query.get('self') === '1' ? location : top.location).href = query.get('to');
+        } finally {
+          acted(query.get('row'));
+        }
+      }
       window.addEventListener('load', function () {
         if (query.get('click') !== '1') return go();
         document.getElementById('go').onclick = go;
@@ -356,9 +394,12 @@ class Rows:
                         headers={"Cache-Control": "no-store"})
 
 
+def query_of(record, name):
+    return parse_qs(urlsplit(record["path"]).query)[name][0]
+
+
 def redirect_to(record):
-    from urllib.parse import parse_qs, urlsplit
-    return redirect(parse_qs(urlsplit(record["path"]).query)["to"][0])
+    return redirect(query_of(record, "to"))
 
 
 def game_answers(first):
@@ -379,6 +420,7 @@ class Scenarios(harness.E2ETestCase):
         self.serve_game(game_answers(first_answer))
         self.server.route((GAME, "/scenario/next"), rows.answer)
         self.server.route((GAME, "/scenario/redirect"), redirect_to)
+        self.server.route((GAME, "/scenario/served"), self.served)
         for path in ("/autre/page", "/port/chemin", "/cible-interne", "/popup"):
             self.server.route((GAME, path), Response(body=ARRIVED))
         for host in ("cadre.example", GAME):
@@ -401,6 +443,12 @@ class Scenarios(harness.E2ETestCase):
         self.shown = self.display()
         self.client = self.start_client(self.shown)
         self.opened = []
+
+    def served(self, record):
+        """Answers once the game host has been asked for the path the driver names."""
+        path = query_of(record, "path")
+        self.server.wait_for_request(30, host=GAME, path=path)
+        return Response(status=204)
 
     def wait_report(self, name, number, timeout=30):
         report = self.server.wait_for_report(timeout, name=name, row=str(number))
@@ -592,7 +640,7 @@ class Scenarios(harness.E2ETestCase):
         if row.action == "open window" or row.page == "clicked foreign frame":
             self.wait_report("armed", number)
             window = self.shown.wait_window(pid=self.client.pid)[0]
-            self.shown.click(window, 300, 300)
+            self.click_when_shown(window, (300, 300))
         if row.outcome == scenarios.SHOWN:
             arrived = self.server.wait_for_report(30, name="arrived", match=lambda r: (
                 r["href"].split("#")[0] == target.split("#")[0]))
@@ -651,6 +699,9 @@ class Scenarios(harness.E2ETestCase):
                 self.start_group(driver, FIRST_ANSWERS.get(rows[0].target))
                 self.assertIsNotNone(self.wait_game_request(), self.output_of(self.client))
                 for number, row in enumerate(rows):
+                    if number == len(rows) - 1 and row.outcome == scenarios.LEFT:
+                        # The driver leaves for good: the sentinel goes before.
+                        self.check_sentinel(driver, group, len(rows))
                     with self.subTest(row=row.name):
                         driver.set(number, row)
                         self.check(number, row)
