@@ -17,6 +17,7 @@
 #include "shell/backend.h"
 #include "shell/compositing.h"
 #include "shell/engine_wind_down.h"
+#include "shell/profile_layout.h"
 #include "system_host.h"
 #include "web_window.h"
 #include "webext_protocol.h"
@@ -205,19 +206,18 @@ void GtkBackend::choose_compositing() {
     }
 }
 
-// The profile: storage under the data folder, cache under the cache folder, both named by the
-// identifier. Cookies need their own persistent storage.
 void GtkBackend::create_profile() {
-    const std::string& identifier = context_.config.identifier;
-    const std::string data_folder = join(g_get_user_data_dir(), identifier);
-    const std::string cache_folder = join(g_get_user_cache_dir(), identifier);
-    data_manager_.reset(WEBKIT_WEBSITE_DATA_MANAGER(
-        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_folder.c_str(),
-                     "base-cache-directory", cache_folder.c_str(), nullptr)));
-    g_mkdir_with_parents(data_folder.c_str(), 0700);
+    const ProfileLayout profile =
+        profile_layout(UserFolders{g_get_user_data_dir(), g_get_user_cache_dir(), G_DIR_SEPARATOR},
+                       context_.config.identifier);
+    data_manager_.reset(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", profile.data_folder.c_str(),
+        "base-cache-directory", profile.cache_folder.c_str(), nullptr)));
+    g_mkdir_with_parents(profile.data_folder.c_str(), static_cast<int>(profile.data_folder_mode));
+    // Without a file of its own the cookie manager keeps cookies for the run only.
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data_manager_.get()),
-        join(data_folder, "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        profile.cookie_file.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 }
 
 void GtkBackend::on_initialize_extensions(WebKitWebContext* web_context, gpointer data) {

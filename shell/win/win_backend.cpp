@@ -16,6 +16,7 @@
 #include "shell/backend.h"
 #include "shell/engine_wind_down.h"
 #include "shell/frame_requests.h"
+#include "shell/profile_layout.h"
 #include "system_host.h"
 #include "web_window.h"
 #include "wide.h"
@@ -145,7 +146,9 @@ Result<> WinBackend::create_environment() {
         unknown.where = "LocalAppData";
         return unknown;
     }
-    const std::wstring user_data = *base + L"\\" + to_wide(context_.config.identifier);
+    // The runtime keeps cache and cookies inside its one user-data folder.
+    const auto profile = profile_layout(BasicUserFolders<std::wstring>{*base, {}, L'\\'},
+                                        to_wide(context_.config.identifier));
     // The runtime would take extra arguments from this variable, and one of them opens the
     // inspector to any program on the machine.
     if (!view_features(DEV_TOOLS).engine_arguments_from_environment)
@@ -166,8 +169,8 @@ Result<> WinBackend::create_environment() {
             arrival->made = given(result, environment);
             return S_OK;
         });
-    if (auto started = checked(
-            loader_.create_environment()(nullptr, user_data.c_str(), options.get(), handler.get()));
+    if (auto started = checked(loader_.create_environment()(nullptr, profile.data_folder.c_str(),
+                                                            options.get(), handler.get()));
         !started) {
         return environment_failure(started.error());
     }
