@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace shell {
 
@@ -52,7 +53,7 @@ String join(const String& folder, const String& name, typename String::value_typ
 // Each of the profile's folders is named by the client's identifier inside its per-user folder.
 template <class String>
 BasicProfileLayout<String> profile_layout(const BasicUserFolders<String>& folders,
-                                          const String& identifier) {
+                                          const std::type_identity_t<String>& identifier) {
     using profile_detail::join;
     BasicProfileLayout<String> layout;
     layout.data_folder = join(folders.data, identifier, folders.separator);

@@ -5,6 +5,7 @@ is on disk once the client has ended, however soon after the page it ends."""
 import os
 import signal
 import sqlite3
+import stat
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -96,8 +97,13 @@ class Profile(harness.E2ETestCase):
         first, first_request = self.run_once(shown)
         self.assertEqual(first["before"], "null")
         self.assertNotIn("cookie", first_request["headers"])
-        self.assertTrue(os.path.isdir(os.path.join(self.profile.data, IDENTIFIER)),
+        data_folder = os.path.join(self.profile.data, IDENTIFIER)
+        self.assertTrue(os.path.isdir(data_folder),
                         "the profile lives in the XDG data folder, under the identifier")
+        self.assertEqual(stat.S_IMODE(os.stat(data_folder).st_mode), 0o700, "the player's alone")
+        self.assertTrue(os.path.isfile(os.path.join(data_folder, "cookies.sqlite")))
+        self.assertTrue(os.path.isdir(os.path.join(self.profile.cache, IDENTIFIER)),
+                        "the cache lives in the XDG cache folder, under the identifier")
         second, second_request = self.run_once(shown)
         self.assertEqual(second["before"], "sauvegardee", "local storage survives")
         self.assertIn("session=ostrelia42", second_request["headers"].get("cookie", ""),

@@ -41,6 +41,9 @@ class Lifecycle(winharness.WineCase):
         closed = events.index("controller-closed")
         self.assertIn("browser-process-exited", events[closed:])
         self.assertEqual(standin.records("browser-process-exited")[0]["handlers"], 1)
+        # The player's profile is found again where earlier versions kept it.
+        folder = standin.records("create-environment")[0]["user_data_folder"]
+        self.assertTrue(folder.lower().endswith("\\appdata\\local\\fr.tolva.ostrelia"), folder)
 
     def test_a_hung_browser_process_does_not_keep_the_client_from_ending(self):
         shown = self.display((1280, 900), window_manager=True)
