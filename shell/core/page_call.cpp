@@ -5,6 +5,10 @@
 
 namespace shell {
 
+weburl::Origin requester_origin(const CallingDocument& document) {
+    return document.opaque_origin ? weburl::Origin::opaque() : document_origin(document.address);
+}
+
 CallOrigin call_origin(const CallingDocument& document, const weburl::Origin& local) {
     if (document.opaque_origin) return CallOrigin::Remote({});
     if (document_origin(document.address).same_origin(local)) return CallOrigin::Local();

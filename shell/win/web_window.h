@@ -59,6 +59,11 @@ class WebWindow {
     struct Frame {
         ComPtr<ICoreWebView2Frame2> frame;
         std::string document;  // the key of the document its replies go to
+        // The runtime's id of the frame, where it names one; and whether the frame's current
+        // document said so with the window's key (a sandboxed one, or one that runs no script,
+        // does not).
+        std::optional<UINT32> runtime_id;
+        bool keyed_document = false;
         std::vector<Subscription> subscriptions;
     };
 
@@ -91,6 +96,7 @@ class WebWindow {
     bool main_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
     bool sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* args);
     bool new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
+    bool asked_from_origin(ICoreWebView2FrameInfo* asking) const;
     bool download_asked(ICoreWebView2DownloadStartingEventArgs* args);
     bool scheme_launch_asked(ICoreWebView2LaunchingExternalUriSchemeEventArgs* args);
     void main_document_loading(ICoreWebView2* sender);

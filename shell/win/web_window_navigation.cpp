@@ -156,6 +156,21 @@ bool WebWindow::sub_frame_navigation(ICoreWebView2NavigationStartingEventArgs* a
     return hwnd_ && tell(NavigationAsked{navigation_request_of(args, NavigationFrame::Sub)});
 }
 
+// Whether the asking frame's document is of an origin: a sub-frame's only when its document said
+// so with the window's key (one inside a frame, whose channel this window never hears, cannot);
+// the main frame's, or that of a frame an older runtime does not name, by its address.
+bool WebWindow::asked_from_origin(ICoreWebView2FrameInfo* asking) const {
+    auto detailed = ComPtr<ICoreWebView2FrameInfo>::share(asking).as<ICoreWebView2FrameInfo2>();
+    UINT32 runtime_id = 0;
+    if (!detailed || FAILED(detailed->get_FrameId(&runtime_id))) return true;
+    for (const auto& entry : frames_) {
+        if (entry.second->runtime_id == runtime_id) return entry.second->keyed_document;
+    }
+    COREWEBVIEW2_FRAME_KIND kind = COREWEBVIEW2_FRAME_KIND_UNKNOWN;
+    if (FAILED(detailed->get_FrameKind(&kind))) return true;
+    return kind == COREWEBVIEW2_FRAME_KIND_MAIN_FRAME || kind == COREWEBVIEW2_FRAME_KIND_UNKNOWN;
+}
+
 // The runtime names the document that asked for the window.
 bool WebWindow::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args) {
     CoString uri;
@@ -170,7 +185,8 @@ bool WebWindow::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* a
         source_frame) {
         CoString source;
         source_frame->get_Source(source.put());
-        request.requester_origin = document_origin(source.utf8());
+        const std::string address = source.utf8();
+        request.requester_origin = requester_origin({address, !asked_from_origin(source_frame)});
     }
     return hwnd_ && tell(NavigationAsked{request});
 }

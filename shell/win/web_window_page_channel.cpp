@@ -66,6 +66,9 @@ void WebWindow::frame_created(ICoreWebView2FrameCreatedEventArgs* args) {
     const std::uint64_t id = next_frame_++;
     auto entry = std::make_unique<Frame>();
     entry->frame = frame2;
+    UINT32 runtime_id = 0;
+    auto frame5 = created.as<ICoreWebView2Frame5>();
+    if (frame5 && SUCCEEDED(frame5->get_FrameId(&runtime_id))) entry->runtime_id = runtime_id;
     entry->subscriptions.push_back(subscribe<ICoreWebView2FrameWebMessageReceivedEventHandler>(
         frame2.get(), &ICoreWebView2Frame2::add_WebMessageReceived,
         &ICoreWebView2Frame2::remove_WebMessageReceived,
@@ -73,6 +76,15 @@ void WebWindow::frame_created(ICoreWebView2FrameCreatedEventArgs* args) {
                          ICoreWebView2WebMessageReceivedEventArgs* message) {
             window.page_message(id, message);
         })));
+    // A new document has yet to say whether it is of an origin.
+    entry->subscriptions.push_back(subscribe<ICoreWebView2FrameContentLoadingEventHandler>(
+        created.get(), &ICoreWebView2Frame::add_ContentLoading,
+        &ICoreWebView2Frame::remove_ContentLoading,
+        while_alive(
+            [id](WebWindow& window, ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
+                auto found = window.frames_.find(id);
+                if (found != window.frames_.end()) found->second->keyed_document = false;
+            })));
     entry->subscriptions.push_back(subscribe<ICoreWebView2FrameDestroyedEventHandler>(
         created.get(), &ICoreWebView2Frame::add_Destroyed, &ICoreWebView2Frame::remove_Destroyed,
         while_alive([id](WebWindow& window, ICoreWebView2Frame*, IUnknown*) {
@@ -102,6 +114,7 @@ void WebWindow::page_message(std::uint64_t frame, ICoreWebView2WebMessageReceive
                                         : read_bookkept_message(to_utf8(wire), channel_key_);
     if (message.hello) {
         *current = message.document;
+        if (frame != 0) frames_.at(frame)->keyed_document = message.keyed;
         return;
     }
     // A frame's own document tells of the player's act in it; the main document needs not.

@@ -176,10 +176,7 @@ ROWS = [
     Row("new window", "foreign frame", "open window", "https://{game}/popup2", REFUSED),
     # A sandboxed document is of no origin, even at the game host's address.
     Row("new window", "sandboxed frame", "open window", "https://autre.example/par-le-cadre",
-        REFUSED, not_on={
-            "windows": "the runtime names the asking frame by its address only, not whether its "
-                       "document is sandboxed: this back end does not refuse it yet (noted on "
-                       "the issue)"}),
+        REFUSED),
     Row("new window", "game page", "open window", "https://{game}/popup", SHOWN),
 
     # No page writes or replaces a file of the player.

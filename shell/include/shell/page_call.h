@@ -49,6 +49,10 @@ struct PageCaller {
     CallOrigin origin;
 };
 
+// The origin a document asks with, for the rules that judge requests by origin: none (an opaque
+// one) for a sandboxed document, whatever its address.
+weburl::Origin requester_origin(const CallingDocument& document);
+
 // Local when the document is of the origin `local`; a document with an opaque origin speaks for
 // no address; any other document speaks for its full address.
 CallOrigin call_origin(const CallingDocument& document, const weburl::Origin& local);

@@ -257,6 +257,23 @@ TEST(WindowSession, ANewWindowIsShownInThisOneOnlyForTheMainDocumentsOrigin) {
     });
 }
 
+// A back end that knows the asking frame's document only by its address and whether it was
+// sandboxed: a sandboxed document at the game page's own address is of no origin.
+TEST(WindowSession, ASandboxedDocumentAtTheGamesAddressGetsNoNewWindow) {
+    Session session;
+    session.run(first_page());
+    const std::string popup = "https://jeu.example/popup";
+    auto asked_by = [&](bool sandboxed) {
+        NavigationAsked fact = asked(NavigationKind::OpenWindow, NavigationFrame::Unknown, popup);
+        fact.request.requester_origin = requester_origin({WINDOW, sandboxed});
+        return fact;
+    };
+    session.run({
+        {asked_by(true), {"stop"}},
+        {asked_by(false), {"stop", "load " + popup}},
+    });
+}
+
 TEST(WindowSession, OnlyTheLocalOriginsOwnDocumentsFrameIt) {
     Session session;
     session.run(first_page());

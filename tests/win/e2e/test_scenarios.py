@@ -128,7 +128,15 @@ class Scenarios(winharness.WineCase):
     def new_window(self, row, target):
         source = GAME_URL if row.page == "game page" else "https://cadre.example/page"
         before = len(self.standin.records("navigate"))
-        self.standin.send("new-window", source, target)
+        if row.page == "sandboxed frame":
+            # Its document says it is there without the window's key, then asks; the runtime
+            # names it by its frame and its address at the game host.
+            frame = self.frame_created("bac-a-sable")
+            self.standin.send("frame-message", str(frame), GAME_URL,
+                              self.standin.hello("isole", keyed=False))
+            self.standin.send("frame-new-window", str(frame), GAME_URL, target)
+        else:
+            self.standin.send("new-window", source, target)
         record = self.standin.wait_for("new-window", uri=target)
         self.assertIsNotNone(record, target)
         self.assertTrue(record["handled"], record)

@@ -9,6 +9,7 @@
 //   external-launch ORIGIN URI         the runtime is about to launch URI's handler for a document
 //                                      of ORIGIN (after a navigation it was let through)
 //   new-window SOURCE URI              a document at SOURCE asks for a new window on URI
+//   frame-new-window FRAME SOURCE URI  the sub-frame's document at SOURCE asks for one
 //   message SOURCE JSON                the main frame's document at SOURCE posts JSON
 //   frame-create NAME                  a sub-frame appears (numbered 1, 2, ... in the record)
 //   frame-load FRAME                   the sub-frame loads a new document
@@ -189,13 +190,15 @@ void run_command(Runtime* runtime, std::wstring line) {
         write(Record("external-launch")
                   .text("uri", line.c_str())
                   .flag("cancelled", self<LaunchArgs>(args)->cancel));
-    } else if (verb == L"new-window") {
+    } else if (verb == L"new-window" || verb == L"frame-new-window") {
+        const UINT32 frame = verb == L"new-window" ? 0 : _wtoi(take_word(line).c_str());
         const std::wstring source = take_word(line);
-        auto* args = make_new_window_args(source, line);
+        auto* args = make_new_window_args(source, line, frame);
         view->new_window.fire(as_view(view), args);
         auto* state = self<NewWindowArgs>(args);
         write(Record("new-window")
                   .text("uri", line.c_str())
+                  .number("frame", frame)
                   .flag("handled", state->handled)
                   .flag("new_window_given", state->new_window != nullptr));
     } else if (verb == L"message") {

@@ -145,25 +145,40 @@ ICoreWebView2AcceleratorKeyPressedEventArgs* make_key_args(COREWEBVIEW2_KEY_EVEN
 
 namespace {
 
-ICoreWebView2FrameInfo* make_frame_info(std::wstring source) {
-    static const ICoreWebView2FrameInfoVtbl vtbl = [] {
-        auto v = blank_vtable<ICoreWebView2FrameInfoVtbl>();
-        v.get_Name = [](ICoreWebView2FrameInfo* This, LPWSTR* out) {
+ICoreWebView2FrameInfo* make_frame_info(std::wstring source, UINT32 frame_id) {
+    static const ICoreWebView2FrameInfo2Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2FrameInfo2Vtbl>();
+        using Info = ICoreWebView2FrameInfo2;
+        v.get_Name = [](Info* This, LPWSTR* out) {
             return co_string(self<FrameInfo>(This)->name, out);
         };
-        v.get_Source = [](ICoreWebView2FrameInfo* This, LPWSTR* out) {
+        v.get_Source = [](Info* This, LPWSTR* out) {
             return co_string(self<FrameInfo>(This)->source, out);
+        };
+        v.get_FrameId = [](Info* This, UINT32* out) {
+            *out = self<FrameInfo>(This)->frame_id;
+            return S_OK;
+        };
+        // Frame 0 is the main frame's; any other number a sub-frame's.
+        v.get_FrameKind = [](Info* This, COREWEBVIEW2_FRAME_KIND* out) {
+            *out = self<FrameInfo>(This)->frame_id == 0 ? COREWEBVIEW2_FRAME_KIND_MAIN_FRAME
+                                                        : COREWEBVIEW2_FRAME_KIND_IFRAME;
+            return S_OK;
         };
         return v;
     }();
-    auto* info = new FrameInfo{{&vtbl, 1, {&IID_ICoreWebView2FrameInfo}}, L"", std::move(source)};
+    auto* info =
+        new FrameInfo{{&vtbl, 1, {&IID_ICoreWebView2FrameInfo, &IID_ICoreWebView2FrameInfo2}},
+                      L"",
+                      std::move(source),
+                      frame_id};
     return reinterpret_cast<ICoreWebView2FrameInfo*>(info);
 }
 
 }  // namespace
 
 ICoreWebView2NewWindowRequestedEventArgs* make_new_window_args(std::wstring source,
-                                                               std::wstring uri) {
+                                                               std::wstring uri, UINT32 frame_id) {
     static const ICoreWebView2NewWindowRequestedEventArgs3Vtbl vtbl = [] {
         auto v = blank_vtable<ICoreWebView2NewWindowRequestedEventArgs3Vtbl>();
         using Args = ICoreWebView2NewWindowRequestedEventArgs3;
@@ -192,7 +207,8 @@ ICoreWebView2NewWindowRequestedEventArgs* make_new_window_args(std::wstring sour
         };
         v.get_Name = [](Args*, LPWSTR* out) { return co_string(L"", out); };
         v.get_OriginalSourceFrameInfo = [](Args* This, ICoreWebView2FrameInfo** out) {
-            *out = make_frame_info(self<NewWindowArgs>(This)->source);
+            auto* state = self<NewWindowArgs>(This);
+            *out = make_frame_info(state->source, state->frame_id);
             return S_OK;
         };
         return v;
@@ -203,7 +219,8 @@ ICoreWebView2NewWindowRequestedEventArgs* make_new_window_args(std::wstring sour
                                      &IID_ICoreWebView2NewWindowRequestedEventArgs2,
                                      &IID_ICoreWebView2NewWindowRequestedEventArgs3}},
                                    std::move(uri),
-                                   std::move(source)};
+                                   std::move(source),
+                                   frame_id};
     return reinterpret_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args);
 }
 

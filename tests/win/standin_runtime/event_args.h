@@ -56,18 +56,22 @@ struct FrameInfo {
     Header header;
     std::wstring name;
     std::wstring source;
+    UINT32 frame_id = 0;
 };
 
 struct NewWindowArgs {
     Header header;
     std::wstring uri;
     std::wstring source;
+    UINT32 frame_id = 0;  // the asking frame's: 0 for the main frame's document
     BOOL handled = FALSE;
     ICoreWebView2* new_window = nullptr;
 };
 
+// `frame_id`: the runtime's id of the asking frame (a sub-frame's is its number).
 ICoreWebView2NewWindowRequestedEventArgs* make_new_window_args(std::wstring source,
-                                                               std::wstring uri);
+                                                               std::wstring uri,
+                                                               UINT32 frame_id = 0);
 
 struct MessageArgs {
     Header header;

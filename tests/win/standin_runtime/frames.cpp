@@ -3,9 +3,9 @@
 namespace standin {
 
 ICoreWebView2Frame2* make_frame(int number, std::wstring name) {
-    static const ICoreWebView2Frame2Vtbl vtbl = [] {
-        auto v = blank_vtable<ICoreWebView2Frame2Vtbl>();
-        using F = ICoreWebView2Frame2;
+    static const ICoreWebView2Frame5Vtbl vtbl = [] {
+        auto v = blank_vtable<ICoreWebView2Frame5Vtbl>();
+        using F = ICoreWebView2Frame5;
         v.get_Name = [](F* This, LPWSTR* out) { return co_string(self<Frame>(This)->name, out); };
         v.add_Destroyed = [](F* This, ICoreWebView2FrameDestroyedEventHandler* handler,
                              EventRegistrationToken* token) {
@@ -51,10 +51,19 @@ ICoreWebView2Frame2* make_frame(int number, std::wstring name) {
                       .text("text", text));
             return S_OK;
         };
+        // The runtime's id of the frame: its number here.
+        v.get_FrameId = [](F* This, UINT32* out) {
+            *out = static_cast<UINT32>(self<Frame>(This)->number);
+            write(Record("frame-id").number("frame", self<Frame>(This)->number));
+            return S_OK;
+        };
         return v;
     }();
     auto* frame = new Frame();
-    frame->header = {&vtbl, 1, {&IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2}};
+    frame->header = {&vtbl,
+                     1,
+                     {&IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2, &IID_ICoreWebView2Frame3,
+                      &IID_ICoreWebView2Frame4, &IID_ICoreWebView2Frame5}};
     frame->number = number;
     frame->name = std::move(name);
     return reinterpret_cast<ICoreWebView2Frame2*>(frame);
