@@ -186,7 +186,8 @@ bool WebWindow::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* a
         CoString source;
         source_frame->get_Source(source.put());
         const std::string address = source.utf8();
-        request.requester_origin = requester_origin({address, !asked_from_origin(source_frame)});
+        request.requester_origin =
+            requester_origin({address, !asked_from_origin(source_frame.get())});
     }
     return hwnd_ && tell(NavigationAsked{request});
 }

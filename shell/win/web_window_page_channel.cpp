@@ -78,8 +78,8 @@ void WebWindow::frame_created(ICoreWebView2FrameCreatedEventArgs* args) {
         })));
     // A new document has yet to say whether it is of an origin.
     entry->subscriptions.push_back(subscribe<ICoreWebView2FrameContentLoadingEventHandler>(
-        created.get(), &ICoreWebView2Frame::add_ContentLoading,
-        &ICoreWebView2Frame::remove_ContentLoading,
+        frame2.get(), &ICoreWebView2Frame2::add_ContentLoading,
+        &ICoreWebView2Frame2::remove_ContentLoading,
         while_alive(
             [id](WebWindow& window, ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
                 auto found = window.frames_.find(id);
