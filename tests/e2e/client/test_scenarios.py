@@ -85,6 +85,7 @@ function ask(what, row) {
     });
     document.addEventListener('click', function () { location.href = '/autre/page'; },
                               {once: true});
+    document.body.style.background = '#cde';  // what the click waits for
     report({name: 'ready', row: row});
   }
   else if (what === 'basic') {
@@ -552,7 +553,7 @@ class Scenarios(harness.E2ETestCase):
         if row.outcome == scenarios.LEFT_UNASKED:
             self.wait_report("ready", number)
             window = self.shown.wait_window(pid=self.client.pid)[0]
-            self.shown.click(window, 300, 300)
+            self.click_when_shown(window, (300, 300))
             arrived = self.server.wait_for_report(30, name="arrived", match=lambda r: (
                 r["href"] == f"https://{GAME}/autre/page"))
             self.assertIsNotNone(arrived, "not left" + self.output_of(self.client))
