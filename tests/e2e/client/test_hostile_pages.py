@@ -185,8 +185,10 @@ class HostilePages(harness.E2ETestCase):
              ((FRAME_HOST, "/charge"), attachment), ((GAME_HOST, "/charge"), attachment),
              ((FRAME_HOST, "/piece-jointe"), attachment),
              ((GAME_HOST, "/piece-jointe"), attachment)])
-        asked = [self.requested(host, path) for host in (GAME_HOST, FRAME_HOST)
-                 for path in ("/charge", "/piece-jointe")]
+        # The frame's scripted download click may be dropped by the engine before it asks for
+        # anything (and a dropped one writes nothing): wait for the requests that are always made.
+        asked = [self.requested(GAME_HOST, "/charge"), self.requested(GAME_HOST, "/piece-jointe"),
+                 self.requested(FRAME_HOST, "/piece-jointe", count=2)]
         self.go_on_when(lambda: all(each() for each in asked))
         self.assert_stayed()
         # A download's file is made once the engine's network process has the answer and asks
